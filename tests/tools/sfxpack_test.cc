@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/sfx/hand_archive.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/run_tool.h"
+
+namespace {
+
+class SfxpackTest : public ::testing::Test {
+ protected:
+  ToolRun Run(const std::vector<std::string>& args) { return RunTool(BuiltProgramPath(SFXPACK_PATH), args); }
+
+  // A stub and three inputs; returns the build's arguments for `output`.
+  std::vector<std::string> BuildArgs(const std::string& output) {
+    return {"build", "-o", output, "--stub", m_strStub, m_strA, m_strB, m_strEmpty};
+  }
+
+  TempDir m_dir;
+  std::string m_strStub = Put("stub.exe", "MZ stub of the tool tests " + std::string(300, 's'));
+  std::string m_strA = Put("alpha.txt", "alpha\n");
+  std::string m_strB = Put("beta.bin", MixedContent(200000, 11));
+  std::string m_strEmpty = Put("empty.dat", "");
+  std::string m_strOutput = m_dir.File("setup.exe");
+
+ private:
+  std::string Put(const std::string& name, const std::string& bytes) {
+    WriteWholeFile(m_dir.File(name), bytes);
+    return m_dir.File(name);
+  }
+};
+
+TEST_F(SfxpackTest, HelpAndVersionSucceed) {
+  ToolRun help = Run({"--help"});
+  EXPECT_EQ(help.nExitCode, 0);
+  EXPECT_NE(help.strOut.find("sfxpack build -o OUTPUT --stub STUB FILE..."), std::string::npos);
+  EXPECT_TRUE(help.strErr.empty());
+  ToolRun version = Run({"--version"});
+  EXPECT_EQ(version.nExitCode, 0);
+  EXPECT_EQ(version.strOut, "sfxpack 1.0.0.1\n");
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class SfxpackUsageTest : public SfxpackTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(SfxpackUsageTest, AWrongCommandLineExitsWith2AndOneLine) {
+  ToolRun run = Run(GetParam().args);
+  EXPECT_EQ(run.nExitCode, 2);
+  EXPECT_EQ(run.strErr, "sfxpack: " + std::string(GetParam().message) + " (see sfxpack --help)\n");
+  EXPECT_TRUE(run.strOut.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SfxpackUsageTest,
+    ::testing::Values(UsageCase{{}, "no command given"}, UsageCase{{"pack"}, "unknown command"},
+                      UsageCase{{"build", "--stub", "s", "f"}, "build needs -o OUTPUT"},
+                      UsageCase{{"build", "-o", "x", "f"}, "build needs --stub STUB"},
+                      UsageCase{{"build", "-o", "x", "--stub", "s"}, "build needs at least one FILE"},
+                      UsageCase{{"build", "-o"}, "build: an option lacks its value"},
+                      UsageCase{{"list"}, "list needs exactly one ARCHIVE"},
+                      UsageCase{{"extract", "a"}, "extract needs ARCHIVE and DIR"},
+                      UsageCase{{"verify", "a", "b"}, "verify needs exactly one ARCHIVE"}));
+
+TEST_F(SfxpackTest, BuildsAnInstallerThatListsVerifiesAndExtracts) {
+  ToolRun build = Run(BuildArgs(m_strOutput));
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  EXPECT_TRUE(build.strErr.empty()) << "no progress bar when stderr is no terminal";
+  EXPECT_FALSE(FileExists(m_strOutput + ".partial"));
+
+  ToolRun list = Run({"list", m_strOutput});
+  ASSERT_EQ(list.nExitCode, 0) << list.strErr;
+  std::string installer = ReadWholeFile(m_strOutput);
+  const std::string stub = ReadWholeFile(m_strStub);
+  EXPECT_EQ(installer.compare(0, stub.size(), stub), 0);
+  uint32_t nAlphaStream = static_cast<uint32_t>(ZlibStream("alpha\n").size());
+  uint32_t nBetaStream = static_cast<uint32_t>(ZlibStream(MixedContent(200000, 11)).size());
+  std::string expected = "0\talpha.txt\t6\t" + std::to_string(nAlphaStream) + "\t" + std::to_string(stub.size()) +
+                         "\n1\tbeta.bin\t200000\t" + std::to_string(nBetaStream) + "\t" +
+                         std::to_string(stub.size() + nAlphaStream) + "\n2\tempty.dat\t0\t8\t" +
+                         std::to_string(stub.size() + nAlphaStream + nBetaStream) + "\n";
+  EXPECT_EQ(list.strOut, expected);
+
+  ToolRun verify = Run({"verify", m_strOutput});
+  EXPECT_EQ(verify.nExitCode, 0) << verify.strErr;
+  EXPECT_EQ(verify.strOut, m_strOutput + ": intact, 3 entries\n");
+
+  TempDir out;
+  ToolRun extract = Run({"extract", m_strOutput, out.Path()});
+  ASSERT_EQ(extract.nExitCode, 0) << extract.strErr;
+  EXPECT_EQ(ReadWholeFile(out.File("alpha.txt")), "alpha\n");
+  EXPECT_EQ(ReadWholeFile(out.File("beta.bin")), MixedContent(200000, 11));
+  EXPECT_TRUE(FileExists(out.File("empty.dat")));
+  EXPECT_EQ(ReadWholeFile(out.File("empty.dat")), "");
+}
+
+TEST_F(SfxpackTest, TheSameInputsGiveByteIdenticalInstallers) {
+  ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0);
+  std::string second = m_dir.File("again.exe");
+  ASSERT_EQ(Run(BuildArgs(second)).nExitCode, 0);
+  EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(m_strOutput));
+  ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0) << "rebuilding over an existing installer";
+  EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(m_strOutput));
+}
+
+TEST_F(SfxpackTest, AFailedBuildLeavesTheExistingInstallerUntouched) {
+  ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0);
+  std::string good = ReadWholeFile(m_strOutput);
+
+  std::string missing = m_dir.File("missing.txt");
+  ToolRun run = Run({"build", "-o", m_strOutput, "--stub", m_strStub, m_strA, missing});
+  EXPECT_EQ(run.nExitCode, 1);
+  EXPECT_EQ(run.strErr.rfind("sfxpack: " + missing + ": cannot be opened (", 0), 0u) << run.strErr;
+  EXPECT_EQ(std::count(run.strErr.begin(), run.strErr.end(), '\n'), 1);
+
+  TempDir blocked;
+  std::string output = blocked.File("setup.exe");
+  WriteWholeFile(output, good);
+  ToolRun noStub = Run({"build", "-o", output, "--stub", m_dir.File("nostub.exe"), m_strA});
+  EXPECT_EQ(noStub.nExitCode, 1);
+  EXPECT_EQ(noStub.strErr.rfind("sfxpack: " + m_dir.File("nostub.exe") + ": cannot be opened (", 0), 0u)
+      << noStub.strErr;
+  ToolRun noFolder = Run({"build", "-o", m_dir.File("no-such-folder") + PathSeparator() + "setup.exe", "--stub",
+                          m_strStub, m_strA});
+  EXPECT_EQ(noFolder.nExitCode, 1);
+  EXPECT_NE(noFolder.strErr.find("setup.exe: the stub cannot be copied to "), std::string::npos) << noFolder.strErr;
+
+  EXPECT_EQ(ReadWholeFile(m_strOutput), good);
+  EXPECT_EQ(ReadWholeFile(output), good);
+  EXPECT_FALSE(FileExists(m_strOutput + ".partial"));
+}
+
+TEST_F(SfxpackTest, RefusesTwoInputsWithTheSameBareName) {
+  TempDir other;
+  std::string clash = other.File("ALPHA.TXT");
+  WriteWholeFile(clash, "other alpha");
+  ToolRun run = Run({"build", "-o", m_strOutput, "--stub", m_strStub, m_strA, clash});
+  EXPECT_EQ(run.nExitCode, 1);
+  EXPECT_EQ(run.strErr, "sfxpack: " + clash + ": its name is already taken by " + m_strA + "\n");
+  EXPECT_FALSE(FileExists(m_strOutput));
+}
+
+TEST_F(SfxpackTest, ReportsWhatIsNoArchive) {
+  for (const char* command : {"list", "verify"}) {
+    ToolRun run = Run({command, m_strStub});
+    EXPECT_EQ(run.nExitCode, 1);
+    EXPECT_EQ(run.strErr, "sfxpack: " + m_strStub + ": is not an installer archive, or its directory is damaged\n");
+  }
+  ToolRun missing = Run({"list", m_dir.File("none.exe")});
+  EXPECT_EQ(missing.nExitCode, 1);
+  EXPECT_EQ(missing.strErr, "sfxpack: " + m_dir.File("none.exe") + ": cannot be opened or read\n");
+  TempDir out;
+  ToolRun extract = Run({"extract", m_strStub, out.Path()});
+  EXPECT_EQ(extract.nExitCode, 1);
+}
+
+TEST_F(SfxpackTest, VerifyAndExtractFindADamagedEntry) {
+  HandArchive hand("MZ");
+  hand.Add("good.txt", "good");
+  HandEntry& bad = hand.Add("bad.bin", MixedContent(30000, 5));
+  bad.strStream[bad.strStream.size() / 2] ^= 0x20;
+  std::string archive = m_dir.File("damaged.exe");
+  WriteWholeFile(archive, hand.Bytes());
+
+  ToolRun verify = Run({"verify", archive});
+  EXPECT_EQ(verify.nExitCode, 1);
+  EXPECT_NE(verify.strErr.find("sfxpack: " + archive + ": bad.bin: is damaged"), std::string::npos) << verify.strErr;
+  EXPECT_TRUE(verify.strOut.empty());
+
+  TempDir out;
+  ToolRun extract = Run({"extract", archive, out.Path()});
+  EXPECT_EQ(extract.nExitCode, 1);
+  EXPECT_NE(extract.strErr.find("bad.bin: is damaged"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(out.File("good.txt")), "good");
+  EXPECT_FALSE(FileExists(out.File("bad.bin")));
+}
+
+TEST_F(SfxpackTest, ExtractNeedsAnExistingFolder) {
+  ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0);
+  std::string folder = m_dir.File("not-there");
+  ToolRun run = Run({"extract", m_strOutput, folder});
+  EXPECT_EQ(run.nExitCode, 1);
+  EXPECT_EQ(run.strErr, "sfxpack: " + folder + ": is not an existing folder\n");
+}
+
+}  // namespace
