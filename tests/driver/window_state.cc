@@ -1,5 +1,6 @@
 #include "tests/driver/window_state.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -17,12 +18,17 @@ bool AskWindow(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam, DWORD_PTR
 std::string ReadWindowText(HWND hWnd) {
   DWORD_PTR nLength = 0;
   if (!AskWindow(hWnd, WM_GETTEXTLENGTH, 0, 0, &nLength)) return std::string();
-  std::vector<char> buffer(nLength + 1, '\0');
-  DWORD_PTR nCopied = 0;
-  if (!AskWindow(hWnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), &nCopied)) {
-    return std::string();
+  // The other process may change the text between the two requests: a text
+  // that fills the buffer may have been cut, so it is read again, larger.
+  std::vector<char> buffer(std::max<size_t>(nLength + 1, 256), '\0');
+  for (;;) {
+    DWORD_PTR nCopied = 0;
+    if (!AskWindow(hWnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), &nCopied)) {
+      return std::string();
+    }
+    if (nCopied + 1 < buffer.size()) return std::string(buffer.data(), nCopied);
+    buffer.assign(buffer.size() * 2, '\0');
   }
-  return std::string(buffer.data(), nCopied);
 }
 
 bool IsShown(HWND hWnd) { return IsWindowVisible(hWnd) != FALSE; }

@@ -7,8 +7,9 @@
 
 #include <string>
 
-// The window's text (caption, label, edit contents); empty when the window
-// is gone or does not answer.
+// The window's text (caption, label, edit contents), whole even while the
+// other process changes it (then as it stood before or after the change);
+// empty when the window is gone or does not answer.
 std::string ReadWindowText(HWND hWnd);
 
 // Visible: the window and all its parents are shown.

@@ -156,7 +156,7 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
   std::set<ScreenPixels> totalBarPictures;
   ASSERT_TRUE(PollUntil([&] {
     if (run.CurrentBox() != NULL) return true;
-    std::string label = ReadTextAtOnce(hFileLabel);
+    std::string label = ReadWindowText(hFileLabel);
     if (!label.empty()) labels.insert(label);
     if (IsShown(hFileBar)) fileBarPictures.insert(CaptureFromScreen(hFileBar));
     if (IsShown(hTotalBar)) totalBarPictures.insert(CaptureFromScreen(hTotalBar));
@@ -171,7 +171,7 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
   // With the outcome shown the bars are hidden again and the label empty.
   EXPECT_FALSE(IsShown(hFileBar));
   EXPECT_FALSE(IsShown(hTotalBar));
-  EXPECT_EQ(ReadTextAtOnce(hFileLabel), "");
+  EXPECT_EQ(ReadWindowText(hFileLabel), "");
 
   EXPECT_EQ(run.AnswerBox(IDOK), "Install successfully");
   ASSERT_TRUE(run.WaitForExit());

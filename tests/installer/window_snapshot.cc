@@ -1,22 +1,5 @@
 #include "tests/installer/window_snapshot.h"
 
-namespace {
-
-const UINT kAnswerTimeoutMs = 5000;
-const int kTextBufferSize = 1024;
-
-}  // namespace
-
-std::string ReadTextAtOnce(HWND hWnd) {
-  char buffer[kTextBufferSize] = "";
-  DWORD_PTR nCopied = 0;
-  if (!SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                           kAnswerTimeoutMs, &nCopied)) {
-    return std::string();
-  }
-  return std::string(buffer, nCopied);
-}
-
 ScreenPixels CaptureFromScreen(HWND hWnd) {
   ScreenPixels capture;
   RECT rcWindow;
