@@ -2,9 +2,9 @@
 // file layer and the archive run alike on Windows and on Linux, and tests can
 // put a fault-injecting double in front of the real thing.
 //
-// Paths are the system's path texts. The POSIX implementation also takes '\\'
-// as a folder separator (it turns every '\\' into '/'), so paths joined with
-// a backslash, as the archive joins a folder and an entry name, work there.
+// Paths are the system's path texts, taken as they are: on POSIX a '\\' is an
+// ordinary character of a file name. Folders and names are joined with
+// JoinPath, which knows the platform's separator.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,18 @@
 // The outcome of one platform call: 0 for success, else the system's own
 // error number (errno on POSIX, GetLastError() on Windows).
 using OsError = long;
+
+// Reported by OpenFile for a path that names something other than a regular
+// file (a pipe, a device, a socket); DescribeError says so in words.
+constexpr OsError kErrorNotRegularFile = -20001;
+
+// What tells one file from another on the same machine: two paths name the
+// same file exactly when their identities are equal.
+struct FileIdentity {
+  uint64_t nVolume = 0;
+  uint64_t nFile = 0;
+  bool operator==(const FileIdentity& other) const { return nVolume == other.nVolume && nFile == other.nFile; }
+};
 
 // One open file. Destroying the object closes the file.
 class EnvFile {
@@ -34,6 +46,7 @@ class EnvFile {
   virtual OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) = 0;
   virtual OsError GetLength(uint64_t* pnLength) = 0;
   virtual OsError GetPosition(uint64_t* pnPosition) = 0;
+  virtual OsError GetIdentity(FileIdentity* pIdentity) = 0;
   // Closes the file and reports what closing it reported. The object must
   // not be used afterwards except to be destroyed.
   virtual OsError Close() = 0;
@@ -49,6 +62,8 @@ class Env {
     kShareDenyNone = 0x0040,   // others may read and write (the default)
     kCreate = 0x1000,          // create the file; an existing one is truncated...
     kNoTruncate = 0x2000,      // ...unless this is given too
+    kCreateNew = 0x4000,       // create the file; fail when anything, even a
+                               // link, already exists at the path
   };
 
   virtual ~Env() = default;
@@ -56,9 +71,11 @@ class Env {
   // The process-wide implementation for this platform; never null.
   static Env* Default();
 
-  // Opens `path` with `flags`. Without kCreate the file must exist and is
-  // not truncated. Folders are not files: opening one fails. On success
-  // *pFile holds the open file; on failure it is left empty.
+  // Opens `path` with `flags`. Without kCreate or kCreateNew the file must
+  // exist and is not truncated. Only regular files open: a folder fails
+  // (EISDIR, ERROR_ACCESS_DENIED), a pipe, device or socket fails with
+  // kErrorNotRegularFile, without waiting for a peer. On success *pFile
+  // holds the open file; on failure it is left empty.
   virtual OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) = 0;
 
   // The full path of the running program's executable, or an empty string
@@ -73,9 +90,25 @@ class Env {
   // True when `path` names an existing folder.
   virtual bool FolderExists(const char* path) = 0;
 
+  // Creates one folder; its parent must exist. An existing folder is an
+  // error (EEXIST, ERROR_ALREADY_EXISTS).
+  virtual OsError CreateFolder(const char* path) = 0;
+
+  // The identity of what `path` names itself (a link is not followed).
+  // Fails when nothing is there.
+  virtual OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) = 0;
+
   virtual OsError RemoveFile(const char* path) = 0;
-  // Renames `from` to `to`, replacing an existing file `to`.
+  // Renames `from` to `to`, replacing an existing file `to`; a link at `to`
+  // is replaced itself, never the file it points to.
   virtual OsError RenameFile(const char* from, const char* to) = 0;
+
+  // `name` inside `folder`: the two joined by the platform's separator,
+  // which is added only when `folder` does not end with it.
+  virtual CString JoinPath(const CString& folder, const CString& name) = 0;
+  // The part of `path` after its last folder separator ('\\' or '/' on
+  // Windows, multibyte-aware; '/' on POSIX), or all of it without one.
+  virtual CString GetBareName(const CString& path) = 0;
 
   // Finds the resource of type `type` with the numeric id `id` linked into
   // the running program. On success *pData and *pnSize describe its bytes,

@@ -15,12 +15,11 @@
 
 namespace {
 
-std::string ToPosixPath(const char* path) {
-  std::string converted(path);
-  for (char& ch : converted) {
-    if (ch == '\\') ch = '/';
-  }
-  return converted;
+FileIdentity IdentityOf(const struct stat& info) {
+  FileIdentity identity;
+  identity.nVolume = static_cast<uint64_t>(info.st_dev);
+  identity.nFile = static_cast<uint64_t>(info.st_ino);
+  return identity;
 }
 
 class PosixFile : public EnvFile {
@@ -71,6 +70,13 @@ class PosixFile : public EnvFile {
 
   OsError GetPosition(uint64_t* pnPosition) override { return Seek(0, kFromCurrent, pnPosition); }
 
+  OsError GetIdentity(FileIdentity* pIdentity) override {
+    struct stat info;
+    if (::fstat(m_fd, &info) != 0) return errno;
+    *pIdentity = IdentityOf(info);
+    return 0;
+  }
+
   OsError Close() override {
     int fd = m_fd;
     m_fd = -1;
@@ -90,15 +96,28 @@ class PosixEnv : public Env {
  public:
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
     int oflags = (flags & kWrite) ? O_WRONLY : O_RDONLY;
-    if (flags & kCreate) {
+    if (flags & kCreateNew) {
+      oflags |= O_CREAT | O_EXCL;
+    } else if (flags & kCreate) {
       oflags |= O_CREAT;
       if (!(flags & kNoTruncate)) oflags |= O_TRUNC;
     }
-    int fd = ::open(ToPosixPath(path).c_str(), oflags | O_CLOEXEC, 0666);
+    // O_NONBLOCK: opening a named pipe must not wait for its other end; it
+    // is refused below like every file that is not a regular one.
+    int fd = ::open(path, oflags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return errno;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      OsError error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    OsError error = 0;
+    if (::fstat(fd, &info) != 0) {
+      error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+      error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+      error = kErrorNotRegularFile;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
       ::close(fd);
       return error;
     }
@@ -114,10 +133,9 @@ class PosixEnv : public Env {
   }
 
   bool DuplicateFile(const char* from, const char* to) override {
-    std::string source = ToPosixPath(from), target = ToPosixPath(to);
     struct stat sourceInfo, targetInfo;
-    if (::stat(source.c_str(), &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode)) return false;
-    if (::stat(target.c_str(), &targetInfo) == 0 && sourceInfo.st_dev == targetInfo.st_dev &&
+    if (::stat(from, &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode)) return false;
+    if (::stat(to, &targetInfo) == 0 && sourceInfo.st_dev == targetInfo.st_dev &&
         sourceInfo.st_ino == targetInfo.st_ino) {
       return false;
     }
@@ -135,14 +153,28 @@ class PosixEnv : public Env {
 
   bool FolderExists(const char* path) override {
     struct stat info;
-    return ::stat(ToPosixPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
   }
 
-  OsError RemoveFile(const char* path) override { return ::unlink(ToPosixPath(path).c_str()) == 0 ? 0 : errno; }
+  OsError CreateFolder(const char* path) override { return ::mkdir(path, 0777) == 0 ? 0 : errno; }
 
-  OsError RenameFile(const char* from, const char* to) override {
-    return ::rename(ToPosixPath(from).c_str(), ToPosixPath(to).c_str()) == 0 ? 0 : errno;
+  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
+    struct stat info;
+    if (::lstat(path, &info) != 0) return errno;
+    *pIdentity = IdentityOf(info);
+    return 0;
   }
+
+  OsError RemoveFile(const char* path) override { return ::unlink(path) == 0 ? 0 : errno; }
+
+  OsError RenameFile(const char* from, const char* to) override { return ::rename(from, to) == 0 ? 0 : errno; }
+
+  CString JoinPath(const CString& folder, const CString& name) override {
+    if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) == '/') return folder + name;
+    return folder + "/" + name;
+  }
+
+  CString GetBareName(const CString& path) override { return path.Mid(path.ReverseFind('/') + 1); }
 
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
     auto found = LinkedResources().find({type, id});
@@ -152,7 +184,10 @@ class PosixEnv : public Env {
     return true;
   }
 
-  CString DescribeError(OsError error) override { return CString(std::strerror(static_cast<int>(error))); }
+  CString DescribeError(OsError error) override {
+    if (error == kErrorNotRegularFile) return "not a regular file";
+    return CString(std::strerror(static_cast<int>(error)));
+  }
 };
 
 }  // namespace

@@ -52,6 +52,12 @@ uint64_t CFile::GetPosition() const {
   return nPosition;
 }
 
+FileIdentity CFile::GetIdentity() const {
+  FileIdentity identity;
+  ThrowIfFailed(OpenFileOrThrow("reading the identity")->GetIdentity(&identity), "reading the identity");
+  return identity;
+}
+
 void CFile::Close() {
   if (!m_pFile) return;
   OsError closeError = m_pFile->Close();

@@ -44,6 +44,8 @@ class CFile {
   void SeekToEnd() { Seek(0, end); }
   uint64_t GetLength() const;
   uint64_t GetPosition() const;
+  // Which file is open (see FileIdentity).
+  FileIdentity GetIdentity() const;
   // Closes the file; does nothing when none is open. Throws when the system
   // reports that closing failed (data may not have reached the disk).
   void Close();

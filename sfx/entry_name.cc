@@ -9,14 +9,24 @@ namespace {
 
 char ToUpperAscii(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
+// The digits Windows takes after COM and LPT: 0 to 9 and, in code page
+// 1252, the superscripts one, two and three.
+bool IsDevicePortDigit(char ch) {
+  unsigned char byte = static_cast<unsigned char>(ch);
+  return (byte >= '0' && byte <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
+}
+
+// Windows takes a name as a device when the part before its first dot,
+// with trailing blanks dropped, is one of the device names.
 bool IsDeviceName(const CString& name) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
   int dot = name.Find('.');
   CString stem = dot < 0 ? name : name.Left(dot);
+  while (!stem.IsEmpty() && stem[stem.GetLength() - 1] == ' ') stem = stem.Left(stem.GetLength() - 1);
   for (const char* device : kDevices) {
     if (IsSameEntryName(stem, device)) return true;
   }
-  if (stem.GetLength() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+  if (stem.GetLength() == 4 && IsDevicePortDigit(stem[3])) {
     CString prefix = stem.Left(3);
     return IsSameEntryName(prefix, "COM") || IsSameEntryName(prefix, "LPT");
   }

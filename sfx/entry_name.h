@@ -9,8 +9,9 @@
 // it can be one. Refused: an empty name, one longer than SFX_MAX_NAME_LENGTH
 // bytes, "." and "..", any of \ / : < > " | ? * or a control character, a
 // name ending in a blank or a dot (Windows would drop them), and the device
-// names CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9 with or without an
-// extension. Double-byte characters of the ANSI code page are taken whole:
+// names CON, PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM0..COM9 and
+// LPT0..LPT9 (also with the code page 1252 superscripts 1, 2, 3 as the
+// digit), with or without an extension and blanks before it ("CON .txt"). Double-byte characters of the ANSI code page are taken whole:
 // their trail bytes are never mistaken for a forbidden character.
 const char* GetEntryNameFault(const CString& name);
 

@@ -58,9 +58,23 @@ void CSfxArchive::SetProgressCallback(SfxProgressFn callback, void* user) {
   m_pUser = user;
 }
 
+void CSfxArchive::RequestCancel() {
+  if (m_bBusy) m_bCancelRequested = true;
+}
+
+void CSfxArchive::BeginOperation() {
+  m_failures.clear();
+  m_bCancelRequested = false;
+}
+
+void CSfxArchive::AddFailure(const CString& entry, const CString& path, const CString& reason) {
+  m_failures.push_back(SfxFailure{entry, path, reason});
+}
+
 int CSfxArchive::ReadDirectory(CString path) {
   if (m_bBusy) return SFX_ERR_BUSY;
   BusyScope busy(&m_bBusy);
+  BeginOperation();
   return ReadDirectoryNow(path);
 }
 
@@ -68,33 +82,46 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
   for (SfxEntry& entry : m_entries) entry.Reset();
   m_nEntries = 0;
   CFile file(m_pEnv);
-  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return SFX_ERR_OPEN_ARCHIVE;
+  CFileException openError;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &openError)) {
+    AddFailure(CString(), path, openError.m_strReason);
+    return SFX_ERR_OPEN_ARCHIVE;
+  }
 
-  int result = SFX_OK;
+  CString fault;
   int nEntries = 0;
   try {
     uint64_t nLength = file.GetLength();
     char magic[SFX_MAGIC_LENGTH], version[SFX_VERSION_LENGTH];
     uint32_t nCount = 0;
     if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH, magic, SFX_MAGIC_LENGTH) ||
-        std::memcmp(magic, SFX_MAGIC, SFX_MAGIC_LENGTH) != 0 ||
-        !ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH + SFX_VERSION_LENGTH, version, SFX_VERSION_LENGTH) ||
-        std::memcmp(version, SFX_VERSION, SFX_VERSION_LENGTH) != 0 ||
-        !ReadUint32BeforeEnd(file, nLength, SFX_TRAILER_SIZE, &nCount)) {
+        std::memcmp(magic, SFX_MAGIC, SFX_MAGIC_LENGTH) != 0) {
+      AddFailure(CString(), path, "is not an installer archive: it does not end in an archive trailer");
       return SFX_ERR_NOT_ARCHIVE;
     }
-    if (nCount == 0) return SFX_ERR_EMPTY;
-    if (nCount > SFX_MAX_ENTRIES) return SFX_ERR_NOT_ARCHIVE;
+    if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH + SFX_VERSION_LENGTH, version, SFX_VERSION_LENGTH) ||
+        std::memcmp(version, SFX_VERSION, SFX_VERSION_LENGTH) != 0 ||
+        !ReadUint32BeforeEnd(file, nLength, SFX_TRAILER_SIZE, &nCount)) {
+      AddFailure(CString(), path, "is not an installer archive of version " SFX_VERSION);
+      return SFX_ERR_NOT_ARCHIVE;
+    }
+    if (nCount == 0) {
+      AddFailure(CString(), path, "is an installer archive without entries");
+      return SFX_ERR_EMPTY;
+    }
+    if (nCount > SFX_MAX_ENTRIES) {
+      fault.Format("its directory claims %lu entries, more than 256", static_cast<unsigned long>(nCount));
+    }
 
     // Walk the records backward from the trailer, each from its end.
     uint64_t nFromEnd = SFX_TRAILER_SIZE;
     char name[SFX_MAX_NAME_LENGTH];
-    for (int i = static_cast<int>(nCount) - 1; i >= 0 && result == SFX_OK; --i) {
+    for (int i = static_cast<int>(nCount) - 1; i >= 0 && fault.IsEmpty(); --i) {
       SfxEntry& entry = m_entries[i];
       uint32_t nNameLength = 0;
       nFromEnd += 4;
       if (!ReadUint32BeforeEnd(file, nLength, nFromEnd, &nNameLength) || nNameLength > SFX_MAX_NAME_LENGTH) {
-        result = SFX_ERR_NOT_ARCHIVE;
+        fault.Format("record %d of its directory has a name length beyond the file or above 1000 bytes", i);
         break;
       }
       nFromEnd += nNameLength;
@@ -102,29 +129,43 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
           !ReadUint32BeforeEnd(file, nLength, nFromEnd + 4, &entry.m_nCompressedSize) ||
           !ReadUint32BeforeEnd(file, nLength, nFromEnd + 8, &entry.m_nSize) ||
           !ReadUint32BeforeEnd(file, nLength, nFromEnd + 12, &entry.m_nOffset)) {
-        result = SFX_ERR_NOT_ARCHIVE;
+        fault.Format("record %d of its directory reaches before the start of the file", i);
         break;
       }
       nFromEnd += 12;
       entry.m_strName = CString(name, static_cast<int>(nNameLength));
-      if (!IsValidEntryName(entry.m_strName)) result = SFX_ERR_NOT_ARCHIVE;
+      if (const char* nameFault = GetEntryNameFault(entry.m_strName)) {
+        fault.Format("the name of entry %d %s", i, nameFault);
+      }
     }
-    // Every stream must lie between the start of the file and the directory.
+    // Every stream lies below 2^31 and between the start of the file and
+    // the directory; no two entries name the same file.
     uint64_t nDirectoryStart = nLength - nFromEnd;
-    for (uint32_t i = 0; i < nCount && result == SFX_OK; ++i) {
+    for (uint32_t i = 0; i < nCount && fault.IsEmpty(); ++i) {
       const SfxEntry& entry = m_entries[i];
-      if (static_cast<uint64_t>(entry.m_nOffset) + entry.m_nCompressedSize > nDirectoryStart) {
-        result = SFX_ERR_NOT_ARCHIVE;
+      if (entry.m_nOffset > SFX_MAX_OFFSET) {
+        fault.Format("the stream of entry %lu starts at or beyond 2 GiB", static_cast<unsigned long>(i));
+      } else if (static_cast<uint64_t>(entry.m_nOffset) + entry.m_nCompressedSize > nDirectoryStart) {
+        fault.Format("the stream of entry %lu reaches into the directory", static_cast<unsigned long>(i));
+      }
+      for (uint32_t j = 0; j < i && fault.IsEmpty(); ++j) {
+        if (IsSameEntryName(m_entries[j].m_strName, entry.m_strName)) {
+          fault.Format("entries %lu and %lu have the same name", static_cast<unsigned long>(j),
+                       static_cast<unsigned long>(i));
+        }
       }
     }
     nEntries = static_cast<int>(nCount);
     file.Close();
-  } catch (const CFileException&) {
-    result = SFX_ERR_OPEN_ARCHIVE;
-  }
-  if (result != SFX_OK) {
+  } catch (const CFileException& failure) {
     for (SfxEntry& entry : m_entries) entry.Reset();
-    return result;
+    AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
+    return SFX_ERR_OPEN_ARCHIVE;
+  }
+  if (!fault.IsEmpty()) {
+    for (SfxEntry& entry : m_entries) entry.Reset();
+    AddFailure(CString(), path, "is not a sound installer archive: " + fault);
+    return SFX_ERR_NOT_ARCHIVE;
   }
   m_nEntries = nEntries;
   return SFX_OK;
@@ -132,35 +173,50 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
 
 int CSfxArchive::ExtractAll(CString folder, SfxProgressFn callback, void* user) {
   if (m_bBusy) return SFX_ERR_BUSY;
-  folder = AddTrailingBackslash(folder);
+  if (folder.IsEmpty()) AddTrailingBackslash(folder);  // throws
   BusyScope busy(&m_bBusy);
+  BeginOperation();
   int result = ReadDirectoryNow(m_strArchivePath);
   if (result != SFX_OK) return result;
   SetProgressCallback(callback, user);
-  return ExtractNow(m_nEntries - 1, 0, folder);
+  std::vector<int> indices;
+  for (int i = m_nEntries - 1; i >= 0; --i) indices.push_back(i);
+  return ExtractNow(indices, folder);
 }
 
-int CSfxArchive::ExtractEntry(int index, CString folder) {
+int CSfxArchive::ExtractEntry(int index, CString folder) { return ExtractEntries(std::vector<int>{index}, folder); }
+
+int CSfxArchive::ExtractEntries(const std::vector<int>& indices, CString folder) {
   if (m_bBusy) return SFX_ERR_BUSY;
-  folder = AddTrailingBackslash(folder);
+  if (folder.IsEmpty()) AddTrailingBackslash(folder);  // throws
   BusyScope busy(&m_bBusy);
+  BeginOperation();
   int result = ReadDirectoryNow(m_strArchivePath);
   if (result != SFX_OK) return result;
-  if (index < 0 || index >= m_nEntries) return SFX_ERR_BAD_INDEX;
-  return ExtractNow(index, index, folder);
+  for (int index : indices) {
+    if (index < 0 || index >= m_nEntries) return SFX_ERR_BAD_INDEX;
+  }
+  return ExtractNow(indices, folder);
 }
 
-// Extracts entries `first` down to `last` from the archive file, opened once
-// for all of them.
-int CSfxArchive::ExtractNow(int first, int last, const CString& folder) {
+// Extracts the entries at `indices` from the archive file, opened once for
+// all of them.
+int CSfxArchive::ExtractNow(const std::vector<int>& indices, const CString& folder) {
   CFile archive(m_pEnv);
-  if (!archive.Open(m_strArchivePath, CFile::modeRead | CFile::shareDenyNone)) return SFX_ERR_OPEN_INPUT;
+  CFileException openError;
+  if (!archive.Open(m_strArchivePath, CFile::modeRead | CFile::shareDenyNone, &openError)) {
+    AddFailure(CString(), m_strArchivePath, openError.m_strReason);
+    return SFX_ERR_OPEN_INPUT;
+  }
   int nWriteFailures = 0, nDamaged = 0;
-  for (int i = first; i >= last; --i) {
+  for (int i : indices) {
     if (m_pfnProgress != nullptr) m_pfnProgress(SFX_CB_FILE_BEGIN, &m_entries[i], m_pUser);
+    if (m_bCancelRequested) return SFX_ERR_CANCELLED;
     int result = InflateEntry(archive, i, folder);
+    if (result == SFX_ERR_CANCELLED) return result;
     if (result == SFX_OK) {
       if (m_pfnProgress != nullptr) m_pfnProgress(SFX_CB_FILE_DONE, &m_entries[i], m_pUser);
+      if (m_bCancelRequested) return SFX_ERR_CANCELLED;
     } else if (result == SFX_ERR_DAMAGED) {
       ++nDamaged;
     } else {

@@ -7,17 +7,33 @@
 // The object is not reentrant: an operation started while another one runs
 // (from a progress callback) is refused with SFX_ERR_BUSY (AddFile: false;
 // ResetEntries: does nothing) and touches nothing.
+//
+// Extraction never damages what is already in the destination folder: each
+// entry is inflated into a new temporary file there, created exclusively,
+// and renamed over its final name only once it is complete and checks out.
+// A failed, damaged or cancelled entry leaves the older file of its name
+// exactly as it was.
 #pragma once
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/env.h"
 #include "framework/file.h"
 #include "framework/string.h"
 #include "sfx/sfx_entry.h"
 #include "sfx/sfx_format.h"
+
+// One failure of an operation, for a message: the entry it concerns (empty
+// when none), the file it concerns and the reason in words, the system's
+// own where the system reported it.
+struct SfxFailure {
+  CString m_strEntry;
+  CString m_strPath;
+  CString m_strReason;
+};
 
 class CSfxArchive {
  public:
@@ -51,17 +67,35 @@ class CSfxArchive {
   // Extracts every entry, last first, into `folder` (which must exist) and
   // registers `callback` and `user` for this and later extractions. Returns
   // SFX_OK; a ReadDirectory failure; SFX_ERR_OPEN_INPUT when the archive
-  // cannot be reopened; otherwise, after trying every entry,
-  // SFX_ERR_WRITE_OUTPUT if an output file could not be created or written,
-  // else SFX_ERR_DAMAGED if an entry's stream was damaged. A failed entry
-  // gets no SFX_CB_FILE_DONE and leaves no output file. An empty `folder`
-  // throws std::invalid_argument before anything is read.
+  // cannot be reopened; SFX_ERR_CANCELLED, at once, when RequestCancel was
+  // called; otherwise, after trying every entry, SFX_ERR_WRITE_OUTPUT if an
+  // output file could not be created, written or put in place (an entry
+  // that would replace the archive file itself is refused so), else
+  // SFX_ERR_DAMAGED if an entry's stream was damaged. A failed entry gets no
+  // SFX_CB_FILE_DONE, leaves the older file of its name as it was and adds
+  // to GetFailures. An empty `folder` throws std::invalid_argument before
+  // anything is read.
   int ExtractAll(CString folder, SfxProgressFn callback, void* user);
 
   // Extracts entry `index` alone, with the callback registered last. Returns
   // as ExtractAll does, or SFX_ERR_BAD_INDEX (nothing written) when `index`
   // lies outside the directory.
   int ExtractEntry(int index, CString folder);
+
+  // Extracts the entries at `indices`, in that order, with the callback
+  // registered last. Returns as ExtractAll does, or SFX_ERR_BAD_INDEX
+  // (nothing written) when an index lies outside the directory.
+  int ExtractEntries(const std::vector<int>& indices, CString folder);
+
+  // Asks the running extraction or build to stop after its current step;
+  // meant to be called from its progress callback. The interrupted entry's
+  // temporary file is removed and the operation returns SFX_ERR_CANCELLED;
+  // entries completed before stay. Does nothing while no operation runs.
+  void RequestCancel();
+
+  // The failures of the last operation that reported any, in the order
+  // they happened; emptied when an operation starts.
+  const std::vector<SfxFailure>& GetFailures() const { return m_failures; }
 
   // Registers the callback that extractions report to, as ExtractAll does.
   void SetProgressCallback(SfxProgressFn callback, void* user);
@@ -117,21 +151,34 @@ class CSfxArchive {
     bool* m_pbBusy;
   };
 
+  // Starts a public operation: no failures recorded, no cancel pending.
+  void BeginOperation();
+  void AddFailure(const CString& entry, const CString& path, const CString& reason);
   int ReadDirectoryNow(const CString& path);
-  int ExtractNow(int first, int last, const CString& folder);
+  int ExtractNow(const std::vector<int>& indices, const CString& folder);
   int WriteArchiveNow(CFile& output, SfxProgressFn callback, void* user);
 
   // Stream transfer (sfx_transfer.cc).
   unsigned FillInput(CFile& input);
   unsigned FlushOutput(CFile& output);
   int GetPercent() const;
-  void ReportProgress(SfxProgressFn callback, void* user);
-  // Inflates entry `index` from `archive` into folder + its name. Returns
-  // SFX_OK, SFX_ERR_WRITE_OUTPUT or SFX_ERR_DAMAGED; a failed entry's output
-  // file is removed.
+  // Calls `callback` with the running transfer's percent; true when the
+  // caller asked to cancel meanwhile.
+  bool ReportProgress(SfxProgressFn callback, void* user);
+  // Inflates entry `index` from `archive` into folder + its name, through a
+  // temporary file renamed into place. Returns SFX_OK, SFX_ERR_WRITE_OUTPUT,
+  // SFX_ERR_DAMAGED or SFX_ERR_CANCELLED; on failure the temporary file is
+  // gone and the final name untouched.
   int InflateEntry(CFile& archive, int index, const CString& folder);
+  // Creates, exclusively, a temporary file in `folder` whose name is no
+  // entry's; false (failure recorded for `entry`) when none can be made.
+  bool CreateTemporaryFile(const CString& folder, const SfxEntry& entry, CFile* pFile, CString* pstrPath);
+  // The transfer of InflateEntry into the open `output`: SFX_OK,
+  // SFX_ERR_DAMAGED or SFX_ERR_CANCELLED; file errors throw.
+  int InflateInto(CFile& archive, const SfxEntry& entry, CFile& output);
   // Deflates entry `index`'s source into `output` at its position. Returns
-  // SFX_OK, SFX_ERR_OPEN_INPUT or SFX_ERR_WRITE_OUTPUT; file errors throw.
+  // SFX_OK, SFX_ERR_OPEN_INPUT, SFX_ERR_WRITE_OUTPUT or SFX_ERR_CANCELLED,
+  // with the failure recorded; file errors throw.
   int DeflateEntry(CFile& output, int index, SfxProgressFn callback, void* user);
 
   Env* m_pEnv;
@@ -146,4 +193,6 @@ class CSfxArchive {
   unsigned char m_outBuf[SFX_BUFFER_SIZE];
   uint32_t m_nProgressTotal = 0;
   bool m_bBusy = false;
+  bool m_bCancelRequested = false;
+  std::vector<SfxFailure> m_failures;
 };

@@ -46,15 +46,24 @@ int CSfxArchive::BuildFromStubFile(CString stub, CString output, SfxProgressFn c
   if (m_bBusy) return SFX_ERR_BUSY;
   if (m_nEntries < 1) return SFX_ERR_EMPTY;
   BusyScope busy(&m_bBusy);
-  if (!m_pEnv->DuplicateFile(stub, output)) return SFX_ERR_COPY_STUB;
+  BeginOperation();
+  if (!m_pEnv->DuplicateFile(stub, output)) {
+    AddFailure(CString(), output, "the stub " + stub + " cannot be copied there");
+    return SFX_ERR_COPY_STUB;
+  }
   CFile file(m_pEnv);
-  if (!file.Open(output, CFile::modeWrite | CFile::shareDenyNone)) return SFX_ERR_WRITE_OUTPUT;
+  CFileException openError;
+  if (!file.Open(output, CFile::modeWrite | CFile::shareDenyNone, &openError)) {
+    AddFailure(CString(), output, openError.m_strReason);
+    return SFX_ERR_WRITE_OUTPUT;
+  }
   int result = SFX_ERR_WRITE_OUTPUT;
   try {
     file.SeekToEnd();
     result = WriteArchiveNow(file, callback, user);
     file.Close();
-  } catch (const CFileException&) {
+  } catch (const CFileException& failure) {
+    AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
     result = SFX_ERR_WRITE_OUTPUT;
   }
   return result == SFX_BUILD_COMPLETE ? SFX_OK : result;
@@ -64,19 +73,30 @@ int CSfxArchive::BuildFromResource(unsigned short id, CString output, SfxProgres
   if (m_bBusy) return SFX_ERR_BUSY;
   if (m_nEntries < 1) return SFX_ERR_EMPTY;
   BusyScope busy(&m_bBusy);
+  BeginOperation();
   const void* stub = nullptr;
   size_t nStubSize = 0;
-  if (!m_pEnv->FindLinkedResource(SFX_STUB_RESOURCE_TYPE, id, &stub, &nStubSize)) return SFX_ERR_NO_STUB;
+  if (!m_pEnv->FindLinkedResource(SFX_STUB_RESOURCE_TYPE, id, &stub, &nStubSize)) {
+    AddFailure(CString(), output, "the program holds no stub resource of that id");
+    return SFX_ERR_NO_STUB;
+  }
   CFile file(m_pEnv);
-  if (!file.Open(output, CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone)) return SFX_ERR_WRITE_OUTPUT;
+  CFileException openError;
+  if (!file.Open(output, CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone, &openError)) {
+    AddFailure(CString(), output, openError.m_strReason);
+    return SFX_ERR_WRITE_OUTPUT;
+  }
   int result = SFX_ERR_WRITE_OUTPUT;
   try {
     if (nStubSize <= SFX_MAX_OFFSET) {
       file.Write(stub, static_cast<unsigned>(nStubSize));
       result = WriteArchiveNow(file, callback, user);
+    } else {
+      AddFailure(CString(), output, "would exceed 2 GiB: the stub alone is larger");
     }
     file.Close();
-  } catch (const CFileException&) {
+  } catch (const CFileException& failure) {
+    AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
     result = SFX_ERR_WRITE_OUTPUT;
   }
   return result == SFX_BUILD_COMPLETE ? SFX_OK : result;
@@ -85,6 +105,7 @@ int CSfxArchive::BuildFromResource(unsigned short id, CString output, SfxProgres
 int CSfxArchive::WriteArchive(CFile& output, SfxProgressFn callback, void* user) {
   if (m_bBusy) return SFX_ERR_BUSY;
   BusyScope busy(&m_bBusy);
+  BeginOperation();
   return WriteArchiveNow(output, callback, user);
 }
 
@@ -105,7 +126,8 @@ int CSfxArchive::WriteArchiveNow(CFile& output, SfxProgressFn callback, void* us
     WriteUint32(output, static_cast<uint32_t>(m_nEntries));
     output.Write(SFX_VERSION, SFX_VERSION_LENGTH);
     output.Write(SFX_MAGIC, SFX_MAGIC_LENGTH);
-  } catch (const CFileException&) {
+  } catch (const CFileException& failure) {
+    AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
     return SFX_ERR_WRITE_OUTPUT;
   }
   return SFX_BUILD_COMPLETE;

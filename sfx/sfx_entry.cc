@@ -1,7 +1,5 @@
 #include "sfx/sfx_entry.h"
 
-#include <algorithm>
-
 #include "framework/file.h"
 
 void SfxEntry::Reset() {
@@ -31,7 +29,6 @@ bool SfxEntry::SetSource(const CString& path, Env* env, CString* pstrReason) {
   }
   m_nSize = static_cast<uint32_t>(nLength);
   m_strSourcePath = path;
-  int nameStart = std::max(path.ReverseFind('\\'), path.ReverseFind('/')) + 1;
-  m_strName = path.Mid(nameStart);
+  m_strName = env->GetBareName(path);
   return true;
 }

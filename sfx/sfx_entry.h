@@ -13,10 +13,10 @@ class SfxEntry {
 
   // Takes the file at `path` as this entry's source: opens it for reading,
   // not shared, and records its length, the path and the bare name (the
-  // part after the last '\\' or '/', multibyte-aware; the whole path when it
-  // holds neither). Returns false, leaving the entry unchanged, when the file
-  // cannot be opened or is 4 GiB or longer (its size would not fit); then
-  // *pstrReason, when given, says why.
+  // part after the last folder separator, see Env::GetBareName). Returns
+  // false, leaving the entry unchanged, when the file cannot be opened or is
+  // 4 GiB or longer (its size would not fit); then *pstrReason, when given,
+  // says why.
   bool SetSource(const CString& path, Env* env = Env::Default(), CString* pstrReason = nullptr);
 
   CString m_strName;        // bare file name; the output file's name

@@ -36,6 +36,7 @@
 #define SFX_ERR_DAMAGED 1009       // an entry's stream is damaged, cut short or of the wrong size
 #define SFX_ERR_BAD_INDEX 1010     // ExtractEntry: the index lies outside the directory
 #define SFX_ERR_BUSY 1011          // another operation of the same archive object is running
+#define SFX_ERR_CANCELLED 1012     // the caller asked the running operation to stop
 
 // Progress callback codes.
 #define SFX_CB_FILE_BEGIN 1000  // data: the SfxEntry

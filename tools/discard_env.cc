@@ -30,6 +30,7 @@ class DiscardFile : public EnvFile {
     *pnPosition = m_nPosition;
     return 0;
   }
+  OsError GetIdentity(FileIdentity*) override { return DiscardEnv::kNothingThere; }
   OsError Close() override { return 0; }
 
  private:

@@ -9,14 +9,22 @@
 
 class DiscardEnv : public Env {
  public:
+  // What GetPathIdentity reports: any nonzero number reports a failure.
+  static constexpr OsError kNothingThere = 2;
+
   explicit DiscardEnv(Env* base = Env::Default()) : m_pBase(base) {}
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
   CString GetModulePath() override { return m_pBase->GetModulePath(); }
   bool DuplicateFile(const char*, const char*) override { return true; }
   bool FolderExists(const char*) override { return true; }
+  OsError CreateFolder(const char*) override { return 0; }
+  // Nothing written exists, so no path names a file.
+  OsError GetPathIdentity(const char*, FileIdentity*) override { return kNothingThere; }
   OsError RemoveFile(const char*) override { return 0; }
   OsError RenameFile(const char*, const char*) override { return 0; }
+  CString JoinPath(const CString& folder, const CString& name) override { return m_pBase->JoinPath(folder, name); }
+  CString GetBareName(const CString& path) override { return m_pBase->GetBareName(path); }
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
     return m_pBase->FindLinkedResource(type, id, pData, pnSize);
   }

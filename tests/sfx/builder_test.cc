@@ -122,9 +122,9 @@ TEST_F(BuilderTest, TheBareNameFollowsTheLastSeparator) {
   ASSERT_TRUE(m_archive.AddFile(path.c_str()));
   EXPECT_EQ(m_archive.GetEntry(0).m_strName, "plain.txt");
   EXPECT_EQ(m_archive.GetEntry(0).m_strSourcePath, path.c_str());
-  // A backslash ends the folder part on every platform.
+  // The platform's separator ends the folder part.
   SfxEntry entry;
-  ASSERT_TRUE(entry.SetSource((m_sources.Path() + "\\plain.txt").c_str()));
+  ASSERT_TRUE(entry.SetSource((m_sources.Path() + PathSeparator() + "plain.txt").c_str()));
   EXPECT_EQ(entry.m_strName, "plain.txt");
   EXPECT_EQ(entry.m_nSize, 1u);
   SfxEntry bare;
@@ -192,7 +192,7 @@ TEST_F(BuilderTest, BuildResultsForAMissingStubAndAnUnwritableOutput) {
             SFX_ERR_COPY_STUB);
   EXPECT_EQ(m_archive.BuildFromResource(kTestStubId + 1, m_strOutput.c_str(), nullptr, nullptr), SFX_ERR_NO_STUB);
   EXPECT_FALSE(FileExists(m_strOutput));
-  EXPECT_EQ(m_archive.BuildFromResource(kTestStubId, m_out.File("missing\\setup.exe").c_str(), nullptr, nullptr),
+  EXPECT_EQ(m_archive.BuildFromResource(kTestStubId, m_out.File(std::string("missing") + PathSeparator() + "setup.exe").c_str(), nullptr, nullptr),
             SFX_ERR_WRITE_OUTPUT);
 
   FaultyEnv env;

@@ -83,7 +83,7 @@ TEST_F(ExtractTest, AOneStepEntryGetsNoProgressAndTheLastStepIsFollowedByDone) {
 
 TEST_F(ExtractTest, WithOrWithoutTrailingBackslashGivesTheSameFiles) {
   UseArchive(&m_archive);
-  std::string folder = m_out.Path() + "\\";
+  std::string folder = m_out.Path() + PathSeparator();
   ASSERT_EQ(m_archive.ExtractAll(folder.c_str(), nullptr, nullptr), SFX_OK);
   EXPECT_EQ(ReadWholeFile(m_out.File("c.txt")), Content(2));
   EXPECT_EQ(CSfxArchive::AddTrailingBackslash("C:\\x"), "C:\\x\\");
@@ -206,15 +206,21 @@ TEST_F(ExtractTest, AFullDiskFailsThatEntryAndRemovesItsPartialFile) {
   CSfxArchive archive(&env);
   UseArchive(&archive);
   // third.bin goes first; its output takes several 4096-byte writes. Fail
-  // one in the middle of second.bin.
+  // one in the middle of second.bin, whose older file must stay as it was.
   ASSERT_EQ(archive.ExtractAll(m_out.Path().c_str(), nullptr, nullptr), SFX_OK);
   int nWritesPerEntry = env.GetWriteCount() / 3;
   ASSERT_GT(nWritesPerEntry, 4);
+  WriteWholeFile(m_out.File("second.bin"), "the user's older second.bin");
   env.FailNthWrite(nWritesPerEntry + 3);
   EXPECT_EQ(archive.ExtractAll(m_out.Path().c_str(), RecordProgress, &m_recorder), SFX_ERR_WRITE_OUTPUT);
   EXPECT_EQ(m_recorder.Trace().front(), "B:third.bin");
   EXPECT_EQ(m_recorder.Count(SFX_CB_FILE_DONE), 2);
-  EXPECT_FALSE(FileExists(m_out.File("second.bin")));
+  EXPECT_EQ(ReadWholeFile(m_out.File("second.bin")), "the user's older second.bin");
+  EXPECT_EQ(ListFolder(m_out.Path()), (std::vector<std::string>{"first.bin", "second.bin", "third.bin"}))
+      << "no temporary file is left behind";
+  ASSERT_EQ(archive.GetFailures().size(), 1u);
+  EXPECT_EQ(archive.GetFailures()[0].m_strEntry, "second.bin");
+  EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find("writing failed"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(m_out.File("first.bin")), MixedContent(50000, 1));
   EXPECT_EQ(ReadWholeFile(m_out.File("third.bin")), MixedContent(50000, 3));
 }

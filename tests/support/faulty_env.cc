@@ -14,16 +14,15 @@ class FaultyFile : public EnvFile {
       : m_pEnv(env), m_pBase(std::move(base)), m_nBias(bias) {}
 
   OsError Read(void* buffer, size_t count, size_t* pnRead) override {
-    if (FaultyEnv::CountDown(&m_pEnv->m_nReadsLeft)) return FaultyEnv::kInjectedError;
+    if (m_pEnv->CountCall(FaultyEnv::kRead)) return FaultyEnv::kInjectedError;
     return m_pBase->Read(buffer, count, pnRead);
   }
   OsError Write(const void* data, size_t count) override {
-    ++m_pEnv->m_nWrites;
-    if (FaultyEnv::CountDown(&m_pEnv->m_nWritesLeft)) return FaultyEnv::kInjectedError;
+    if (m_pEnv->CountCall(FaultyEnv::kWrite)) return FaultyEnv::kInjectedError;
     return m_pBase->Write(data, count);
   }
   OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
-    if (FaultyEnv::CountDown(&m_pEnv->m_nSeeksLeft)) return FaultyEnv::kInjectedError;
+    if (m_pEnv->CountCall(FaultyEnv::kSeek)) return FaultyEnv::kInjectedError;
     if (origin == kFromBegin) offset -= static_cast<int64_t>(m_nBias);
     OsError error = m_pBase->Seek(offset, origin, pnPosition);
     *pnPosition += m_nBias;
@@ -39,7 +38,13 @@ class FaultyFile : public EnvFile {
     *pnPosition += m_nBias;
     return error;
   }
-  OsError Close() override { return m_pBase->Close(); }
+  OsError GetIdentity(FileIdentity* pIdentity) override { return m_pBase->GetIdentity(pIdentity); }
+  // An injected failure still closes the real file, as a system does when
+  // it reports that closing failed.
+  OsError Close() override {
+    OsError error = m_pBase->Close();
+    return m_pEnv->CountCall(FaultyEnv::kClose) ? FaultyEnv::kInjectedError : error;
+  }
 
  private:
   FaultyEnv* m_pEnv;
@@ -47,17 +52,28 @@ class FaultyFile : public EnvFile {
   uint64_t m_nBias;
 };
 
-bool FaultyEnv::CountDown(int* pnLeft) {
-  if (*pnLeft <= 0) return false;
-  return --*pnLeft == 0;
+bool FaultyEnv::CountCall(Operation operation) {
+  ++m_nCalls[operation];
+  if (m_nLeft[operation] <= 0) return false;
+  return --m_nLeft[operation] == 0;
 }
 
 OsError FaultyEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
-  if (m_failingOpens.count(path) != 0) return kInjectedError;
+  if (CountCall(kOpen) || m_failingOpens.count(path) != 0) return kInjectedError;
   std::unique_ptr<EnvFile> base;
   OsError error = m_pBase->OpenFile(path, flags, &base);
   if (error != 0) return error;
   auto bias = m_biases.find(path);
   *pFile = std::make_unique<FaultyFile>(this, std::move(base), bias != m_biases.end() ? bias->second : 0);
   return 0;
+}
+
+OsError FaultyEnv::RemoveFile(const char* path) {
+  if (CountCall(kRemove)) return kInjectedError;
+  return m_pBase->RemoveFile(path);
+}
+
+OsError FaultyEnv::RenameFile(const char* from, const char* to) {
+  if (CountCall(kRename)) return kInjectedError;
+  return m_pBase->RenameFile(from, to);
 }

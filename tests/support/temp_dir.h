@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -25,8 +26,12 @@ class TempDir {
 const char* PathSeparator();
 
 void WriteWholeFile(const std::string& path, const std::string& bytes);
-// The file's bytes; an empty string when it cannot be read.
+// The file's bytes. A file that is missing or cannot be read fails the
+// running test (and gives an empty string), so an empty result always
+// means an empty file.
 std::string ReadWholeFile(const std::string& path);
+// The names in the folder, sorted, without "." and "..".
+std::vector<std::string> ListFolder(const std::string& path);
 bool FileExists(const std::string& path);
 // Content for round trips: `size` bytes mixing runs of text, repeated
 // patterns and pseudo-random bytes; the same `seed` gives the same bytes.
