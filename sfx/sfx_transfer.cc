@@ -131,7 +131,7 @@ int CSfxArchive::InflateEntry(CFile& archive, int index, const CString& folder) 
   }
   if (result == SFX_ERR_DAMAGED) {
     AddFailure(entry.m_strName, m_strArchivePath,
-               "the entry is damaged: its data does not decompress to the recorded size and checksum");
+               "is damaged: its data does not decompress to the recorded size and checksum");
   }
   if (result != SFX_OK) return result;  // the guard removes the closed temporary file
   if (OsError error = m_pEnv->RenameFile(temporaryPath, finalPath)) {

@@ -1,45 +1,65 @@
 // sfxpack: the command-line tool around the installer archive.
 //   sfxpack build -o OUTPUT [--stub STUB | --arch x86|x64] FILE...
 //   sfxpack list ARCHIVE
-//   sfxpack extract ARCHIVE DIR
+//   sfxpack extract ARCHIVE DIR [NAME...]
 //   sfxpack verify ARCHIVE
 // Exit status: 0 on success, 1 when the work failed, 2 for a wrong command
-// line. Every failure prints one line on stderr naming the file and the
-// reason; results go to stdout.
-#include <algorithm>
+// line, 130/143 when interrupted (Windows: 1). Every failure prints one line
+// on stderr naming the file and the reason; results go to stdout.
+//
+// Nothing of the user's is lost: a build writes a new temporary file beside
+// OUTPUT and renames it into place only when complete; extraction puts each
+// entry in place only when it checks out (see CSfxArchive). An interrupt
+// removes what the run made and leaves everything else as it was.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "framework/env.h"
 #include "framework/file.h"
+#include "sfx/entry_name.h"
 #include "sfx/sfx_archive.h"
 #include "tools/discard_env.h"
 #include "tools/embedded_stubs.h"
+#include "tools/interrupt.h"
 #include "tools/progress_bar.h"
 
 namespace {
 
 enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
-const char kUsage[] =
-    "usage: sfxpack build -o OUTPUT [--stub STUB | --arch x86|x64] FILE...\n"
-    "       sfxpack list ARCHIVE\n"
-    "       sfxpack extract ARCHIVE DIR\n"
-    "       sfxpack verify ARCHIVE\n"
-    "       sfxpack --help | --version\n"
-    "\n"
-    "build    writes the installer OUTPUT: the stub program STUB followed by an\n"
-    "         archive of the FILEs (at most 256, each stored under its bare name);\n"
-    "         without --stub, the installer stub built into sfxpack for --arch\n"
-    "         (x86, the default, or x64)\n"
-    "list     prints one line per entry: index, name, size, compressed size and\n"
-    "         stream offset, separated by tabs\n"
-    "extract  writes every entry of ARCHIVE into the existing folder DIR\n"
-    "verify   decompresses every entry of ARCHIVE without writing and reports\n"
-    "         whether the archive is intact\n"
-    "\n"
-    "Exit status: 0 on success, 1 on failure, 2 for a wrong command line.\n";
+const char kBuildHelp[] =
+    "sfxpack build -o OUTPUT [--stub STUB | --arch x86|x64] FILE...\n"
+    "    writes the installer OUTPUT: the stub program STUB followed by an\n"
+    "    archive of the FILEs (at most 256, each stored under its bare name);\n"
+    "    without --stub, the installer stub built into sfxpack for --arch\n"
+    "    (x86, the default, or x64). OUTPUT is replaced only by a complete build.\n";
+const char kListHelp[] =
+    "sfxpack list ARCHIVE\n"
+    "    prints a header, one line per entry (index, name, size, compressed\n"
+    "    size, stream offset, separated by tabs) and a totals line\n";
+const char kExtractHelp[] =
+    "sfxpack extract ARCHIVE DIR [NAME...]\n"
+    "    writes every entry of ARCHIVE, or only the entries NAME..., into DIR\n"
+    "    (created when missing); an existing file is replaced only by an entry\n"
+    "    that decompressed intact\n";
+const char kVerifyHelp[] =
+    "sfxpack verify ARCHIVE\n"
+    "    decompresses every entry of ARCHIVE without writing and reports\n"
+    "    whether the archive is intact\n";
+const char kExitHelp[] =
+    "\nExit status: 0 on success, 1 on failure, 2 for a wrong command line,\n"
+    "130 or 143 when interrupted (Windows: 1).\n";
+
+void PrintHelp(const char* commandHelp) {
+  if (commandHelp != nullptr) {
+    std::printf("usage: %s", commandHelp);
+  } else {
+    std::printf("usage:\n%s%s%s%s       sfxpack COMMAND --help | --help | --version\n", kBuildHelp, kListHelp,
+                kExtractHelp, kVerifyHelp);
+  }
+  std::fputs(kExitHelp, stdout);
+}
 
 void Report(const CString& subject, const CString& reason) {
   std::fprintf(stderr, "sfxpack: %s: %s\n", subject.GetString(), reason.GetString());
@@ -50,39 +70,34 @@ int UsageError(const char* problem) {
   return kExitUsage;
 }
 
-// Why ReadDirectory refused an archive.
-const char* DescribeReadFailure(int result) {
-  switch (result) {
-    case SFX_ERR_OPEN_ARCHIVE:
-      return "cannot be opened or read";
-    case SFX_ERR_NOT_ARCHIVE:
-      return "is not an installer archive, or its directory is damaged";
-    default:
-      return "cannot be read as an archive";
+// "1 file", "2 files".
+CString CountOfFiles(int nCount) {
+  CString text;
+  text.Format(nCount == 1 ? "%d file" : "%d files", nCount);
+  return text;
+}
+
+// Prints each failure the archive recorded: the subject (the archive, or
+// the entry of it), then the file concerned where that is another, then
+// the reason. `temporary`, when it appears, is shown as `shownAs`.
+void ReportFailures(const CSfxArchive& archive, const CString& subject, const CString& temporary = CString(),
+                    const CString& shownAs = CString()) {
+  for (const SfxFailure& failure : archive.GetFailures()) {
+    CString path = !temporary.IsEmpty() && failure.m_strPath == temporary ? shownAs : failure.m_strPath;
+    CString line = subject;
+    if (!failure.m_strEntry.IsEmpty()) line += ": " + failure.m_strEntry;
+    if (!path.IsEmpty() && path != subject) line += ": " + path;
+    std::fprintf(stderr, "sfxpack: %s: %s\n", line.GetString(), failure.m_strReason.GetString());
   }
 }
 
-// Why one entry could not be extracted or verified.
-const char* DescribeEntryFailure(int result) {
-  switch (result) {
-    case SFX_ERR_WRITE_OUTPUT:
-      return "cannot be written";
-    case SFX_ERR_DAMAGED:
-      return "is damaged: its data does not decompress to the recorded size and checksum";
-    case SFX_ERR_OPEN_INPUT:
-      return "cannot be read: the archive cannot be opened again";
-    default:
-      return "cannot be extracted";
-  }
-}
-
-// Follows the callbacks of one operation: drives the bar and remembers how
-// far the work came.
+// Follows the callbacks of one operation: drives the bar, and turns an
+// interrupt into a cancel request at the next step.
 struct ProgressState {
+  CSfxArchive* m_pArchive = nullptr;
   CProgressBar m_bar;
   int m_nCount = 0;
   int m_nBegun = 0;
-  int m_nDone = 0;
 };
 
 void OnProgress(int code, void* data, void* user) {
@@ -93,159 +108,332 @@ void OnProgress(int code, void* data, void* user) {
   } else if (code == SFX_CB_PROGRESS) {
     state->m_bar.SetPercent(*static_cast<int32_t*>(data));
   } else if (code == SFX_CB_FILE_DONE) {
-    ++state->m_nDone;
     state->m_bar.SetPercent(100);
   }
+  if (InterruptExitCode() != 0) state->m_pArchive->RequestCancel();
 }
 
-int RunBuild(const std::vector<CString>& args) {
-  CString output, stub, arch;
-  std::vector<CString> files;
+int ReportInterrupt(const CString& subject, const char* what) {
+  Report(subject, CString("interrupted; ") + what);
+  return InterruptExitCode() != 0 ? InterruptExitCode() : kExitFailure;
+}
+
+// The folder part of `path`, without its last separator; empty when the
+// path names a file of the current folder.
+CString FolderOf(Env* env, const CString& path) {
+  CString name = env->GetBareName(path);
+  int nFolderLength = path.GetLength() - name.GetLength() - 1;
+  return nFolderLength > 0 ? path.Left(nFolderLength) : CString();
+}
+
+// --- build -----------------------------------------------------------------
+
+struct BuildOptions {
+  CString m_strOutput;
+  CString m_strStub;
+  CString m_strArch;
+  std::vector<CString> m_files;
+};
+
+// Parses the build's arguments; returns kExitOk or the usage error's code.
+int ParseBuildOptions(const std::vector<CString>& args, BuildOptions* pOptions) {
   bool bOptionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const CString& arg = args[i];
     if (!bOptionsEnded && (arg == "-o" || arg == "--output" || arg == "--stub" || arg == "--arch")) {
       if (i + 1 >= args.size()) return UsageError("build: an option lacks its value");
-      (arg == "--stub" ? stub : arg == "--arch" ? arch : output) = args[++i];
+      CString& value = arg == "--stub" ? pOptions->m_strStub : arg == "--arch" ? pOptions->m_strArch
+                                                                               : pOptions->m_strOutput;
+      value = args[++i];
     } else if (!bOptionsEnded && arg == "--") {
       bOptionsEnded = true;
     } else if (!bOptionsEnded && arg.GetLength() > 1 && arg[0] == '-') {
       return UsageError("build: unknown option");
     } else {
-      files.push_back(arg);
+      pOptions->m_files.push_back(arg);
     }
   }
-  if (output.IsEmpty()) return UsageError("build needs -o OUTPUT");
-  if (!stub.IsEmpty() && !arch.IsEmpty()) return UsageError("build takes --stub or --arch, not both");
-  if (arch.IsEmpty()) arch = "x86";
-  if (arch != "x86" && arch != "x64") return UsageError("build: --arch is x86 or x64");
-  if (files.empty()) return UsageError("build needs at least one FILE");
-
-  Env* env = Env::Default();
-  int folderEnd = std::max(output.ReverseFind('\\'), output.ReverseFind('/'));
-  if (folderEnd > 0 && !env->FolderExists(output.Left(folderEnd))) {
-    Report(output, "cannot be written: its folder does not exist");
-    return kExitFailure;
+  if (pOptions->m_strOutput.IsEmpty()) return UsageError("build needs -o OUTPUT");
+  if (!pOptions->m_strStub.IsEmpty() && !pOptions->m_strArch.IsEmpty()) {
+    return UsageError("build takes --stub or --arch, not both");
   }
+  if (pOptions->m_strArch.IsEmpty()) pOptions->m_strArch = "x86";
+  if (pOptions->m_strArch != "x86" && pOptions->m_strArch != "x64") return UsageError("build: --arch is x86 or x64");
+  if (pOptions->m_files.empty()) return UsageError("build needs at least one FILE");
+  return kExitOk;
+}
+
+// OUTPUT's folder must exist, and whatever is at OUTPUT must be a file that
+// a build may replace. Reports and returns false otherwise.
+bool CheckOutput(Env* env, const CString& output) {
+  CString folder = FolderOf(env, output);
+  if (!folder.IsEmpty() && !env->FolderExists(folder)) {
+    Report(output, "cannot be written: its folder does not exist");
+    return false;
+  }
+  if (env->FolderExists(output)) {
+    Report(output, "cannot be written: it is a folder");
+    return false;
+  }
+  CFile existing(env);
+  CFileException error;
+  if (!existing.Open(output, CFile::modeRead | CFile::shareDenyNone, &error) &&
+      error.m_lOsError == kErrorNotRegularFile) {
+    Report(output, "cannot be replaced: it is not a regular file");
+    return false;
+  }
+  return true;
+}
+
+// The stub's bytes: the file STUB, or the stub built in for the
+// architecture. Reports and returns false when there is none.
+bool LoadStub(Env* env, const BuildOptions& options, std::vector<unsigned char>* pBytes) {
+  if (options.m_strStub.IsEmpty()) {
+    const void* data = nullptr;
+    size_t nSize = 0;
+    if (!env->FindLinkedResource(SFX_STUB_RESOURCE_TYPE, options.m_strArch == "x64" ? kStubIdX64 : kStubIdX86, &data,
+                                 &nSize)) {
+      Report(options.m_strOutput,
+             "this sfxpack has no built-in " + options.m_strArch + " stub; name one with --stub STUB");
+      return false;
+    }
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    pBytes->assign(bytes, bytes + nSize);
+    return true;
+  }
+  CFile stub(env);
+  CFileException error;
+  if (!stub.Open(options.m_strStub, CFile::modeRead | CFile::shareDenyNone, &error)) {
+    Report(options.m_strStub, error.m_strReason);
+    return false;
+  }
+  try {
+    uint64_t nLength = stub.GetLength();
+    if (nLength > SFX_MAX_OFFSET) {
+      Report(options.m_strStub, "is too large for a stub: the installer would exceed 2 GiB");
+      return false;
+    }
+    pBytes->resize(static_cast<size_t>(nLength));
+    if (nLength != 0 && stub.Read(pBytes->data(), static_cast<unsigned>(nLength)) != nLength) {
+      Report(options.m_strStub, "changed while it was being read");
+      return false;
+    }
+  } catch (const CFileException& failure) {
+    Report(failure.m_strFileName, failure.m_strReason);
+    return false;
+  }
+  return true;
+}
+
+// Creates, exclusively, a new temporary file beside `output`. Nothing that
+// exists is ever opened. Reports and returns false when none can be made.
+bool CreateTemporaryOutput(Env* env, const CString& output, CFile* pFile, CString* pstrPath) {
+  CFileException error;
+  for (int n = 0; n < 100; ++n) {
+    pstrPath->Format("%s.~%d.partial", output.GetString(), n);
+    if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &error)) return true;
+    FileIdentity identity;
+    if (env->GetPathIdentity(*pstrPath, &identity) != 0) break;  // not a name in use: retrying will not help
+  }
+  Report(output, "cannot be written: " + error.m_strFileName + " " + error.m_strReason);
+  return false;
+}
+
+// Writes the stub and the archive into `file`, a new temporary file.
+// Returns the archive's result code: SFX_BUILD_COMPLETE when whole.
+int WriteInstaller(CSfxArchive* archive, const std::vector<unsigned char>& stub, CFile& file,
+                   ProgressState* pState) {
+  try {
+    if (!stub.empty()) file.Write(stub.data(), static_cast<unsigned>(stub.size()));
+  } catch (const CFileException& failure) {
+    Report(file.GetFilePath(), failure.m_strReason);
+    return SFX_ERR_WRITE_OUTPUT;
+  }
+  int result = archive->WriteArchive(file, OnProgress, pState);
+  pState->m_bar.Finish();
+  try {
+    file.Close();
+  } catch (const CFileException& failure) {
+    if (result == SFX_BUILD_COMPLETE) {
+      Report(failure.m_strFileName, failure.m_strReason);
+      result = SFX_ERR_WRITE_OUTPUT;
+    }
+  }
+  return result;
+}
+
+int RunBuild(const std::vector<CString>& args) {
+  BuildOptions options;
+  if (int usage = ParseBuildOptions(args, &options)) return usage;
+  Env* env = Env::Default();
+  const CString& output = options.m_strOutput;
+  if (!CheckOutput(env, output)) return kExitFailure;
   CSfxArchive archive(env);
-  for (const CString& file : files) {
+  for (const CString& file : options.m_files) {
     CString reason;
     if (!archive.AddFile(file, &reason)) {
       Report(file, reason);
       return kExitFailure;
     }
   }
-  if (!stub.IsEmpty()) {
-    CFile stubFile(env);
-    CFileException stubError;
-    if (!stubFile.Open(stub, CFile::modeRead | CFile::shareDenyNone, &stubError)) {
-      Report(stub, stubError.m_strReason);
+  std::vector<unsigned char> stub;
+  if (!LoadStub(env, options, &stub)) return kExitFailure;
+
+  CString temporary;
+  int result = SFX_ERR_WRITE_OUTPUT;
+  {
+    CFile file(env);
+    if (!CreateTemporaryOutput(env, output, &file, &temporary)) return kExitFailure;
+    ProgressState state;
+    state.m_pArchive = &archive;
+    state.m_nCount = archive.GetEntryCount();
+    result = WriteInstaller(&archive, stub, file, &state);
+  }
+  if (result == SFX_BUILD_COMPLETE && InterruptExitCode() == 0) {
+    if (OsError error = env->RenameFile(temporary, output)) {
+      env->RemoveFile(temporary);
+      Report(output, "cannot be replaced (" + env->DescribeError(error) + ")");
       return kExitFailure;
     }
-    stubFile.Close();
+    std::printf("%s: %s\n", output.GetString(), CountOfFiles(archive.GetEntryCount()).GetString());
+    return kExitOk;
   }
-
-  // Build beside OUTPUT and put the result in place only when it is whole.
-  CString partial = output + ".partial";
-  ProgressState state;
-  state.m_nCount = archive.GetEntryCount();
-  int result = stub.IsEmpty()
-                   ? archive.BuildFromResource(arch == "x64" ? kStubIdX64 : kStubIdX86, partial, OnProgress, &state)
-                   : archive.BuildFromStubFile(stub, partial, OnProgress, &state);
-  state.m_bar.Finish();
-  if (result != SFX_OK) {
-    env->RemoveFile(partial);
-    if (result == SFX_ERR_NO_STUB) {
-      Report(output, "this sfxpack has no built-in " + arch + " stub; name one with --stub STUB");
-    } else if (result == SFX_ERR_COPY_STUB) {
-      Report(output, "the stub cannot be copied to " + partial);
-    } else if (result == SFX_ERR_OPEN_INPUT) {
-      Report(archive.GetEntry(state.m_nDone).m_strSourcePath, "cannot be opened during the build");
-    } else if (state.m_nBegun > state.m_nDone) {
-      Report(output, "writing failed while adding " + archive.GetEntry(state.m_nDone).m_strSourcePath +
-                         " (a file error, or the installer would exceed 2 GiB)");
-    } else {
-      Report(output, "writing failed");
-    }
-    return kExitFailure;
+  env->RemoveFile(temporary);
+  if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) {
+    return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
   }
-  if (OsError error = env->RenameFile(partial, output)) {
-    env->RemoveFile(partial);
-    Report(output, "cannot be replaced (" + env->DescribeError(error) + ")");
-    return kExitFailure;
-  }
-  std::printf("%s: %d files\n", output.GetString(), archive.GetEntryCount());
-  return kExitOk;
+  ReportFailures(archive, output, temporary, output);
+  return kExitFailure;
 }
 
-// Reads the directory of `path` into `archive`; an archive without entries
-// counts as read. Reports and returns false on failure.
+// --- list, extract, verify -------------------------------------------------
+
+// Reads the directory of `path` into `archive`. An archive without entries
+// is reported as such. Reports and returns false on any failure.
 bool ReadArchive(CSfxArchive* archive, const CString& path) {
-  int result = archive->ReadDirectory(path);
-  if (result == SFX_OK || result == SFX_ERR_EMPTY) return true;
-  Report(path, DescribeReadFailure(result));
+  if (archive->ReadDirectory(path) == SFX_OK) return true;
+  ReportFailures(*archive, path);
   return false;
 }
 
 int RunList(const std::vector<CString>& args) {
   if (args.size() != 1) return UsageError("list needs exactly one ARCHIVE");
   CSfxArchive archive;
-  if (!ReadArchive(&archive, args[0])) return kExitFailure;
+  int result = archive.ReadDirectory(args[0]);
+  if (result != SFX_OK && result != SFX_ERR_EMPTY) {
+    ReportFailures(archive, args[0]);
+    return kExitFailure;
+  }
+  std::printf("index\tname\tsize\tcompressed\toffset\n");
+  uint64_t nTotalSize = 0, nTotalCompressed = 0;
   for (int i = 0; i < archive.GetEntryCount(); ++i) {
     const SfxEntry& entry = archive.GetEntry(i);
     std::printf("%d\t%s\t%u\t%u\t%u\n", i, entry.m_strName.GetString(), static_cast<unsigned>(entry.m_nSize),
                 static_cast<unsigned>(entry.m_nCompressedSize), static_cast<unsigned>(entry.m_nOffset));
+    nTotalSize += entry.m_nSize;
+    nTotalCompressed += entry.m_nCompressedSize;
+  }
+  std::printf("total\t%s\t%llu\t%llu\n", CountOfFiles(archive.GetEntryCount()).GetString(),
+              static_cast<unsigned long long>(nTotalSize), static_cast<unsigned long long>(nTotalCompressed));
+  if (result == SFX_ERR_EMPTY) {
+    ReportFailures(archive, args[0]);
+    return kExitFailure;
   }
   return kExitOk;
 }
 
-// Extracts every entry of `path` into `folder` through `env`, one entry at a
-// time so that each failure names its entry. Returns the number of failures.
-int ExtractEach(Env* env, const CString& path, const CString& folder, int* pnEntries) {
+// Creates `folder` and every missing folder above it. Reports and returns
+// false on failure.
+bool CreateFolders(Env* env, const CString& folder) {
+  if (folder.IsEmpty() || env->FolderExists(folder)) return true;
+  CString parent = FolderOf(env, folder);
+  if (parent != folder && !CreateFolders(env, parent)) return false;
+  if (OsError error = env->CreateFolder(folder)) {
+    if (env->FolderExists(folder)) return true;
+    Report(folder, "cannot be created (" + env->DescribeError(error) + ")");
+    return false;
+  }
+  return true;
+}
+
+// The indices of the entries named `names` (compared as Windows compares
+// file names), or of every entry when none is named. Reports and returns
+// false for a name the archive does not hold.
+bool SelectEntries(const CSfxArchive& archive, const CString& path, const std::vector<CString>& names,
+                   std::vector<int>* pIndices) {
+  if (names.empty()) {
+    for (int i = 0; i < archive.GetEntryCount(); ++i) pIndices->push_back(i);
+    return true;
+  }
+  for (const CString& name : names) {
+    int found = -1;
+    for (int i = 0; i < archive.GetEntryCount() && found < 0; ++i) {
+      if (IsSameEntryName(archive.GetEntry(i).m_strName, name)) found = i;
+    }
+    if (found < 0) {
+      Report(path + ": " + name, "the archive holds no entry of that name");
+      return false;
+    }
+    pIndices->push_back(found);
+  }
+  return true;
+}
+
+// Extracts the entries at `indices` of the archive at `path` into
+// `folder`, through `env`. Returns the archive's result code, with every
+// failure reported.
+int ExtractSelected(Env* env, const CString& path, const std::vector<int>& indices, const CString& folder) {
   CSfxArchive archive(env);
   archive.SetArchivePath(path);
-  if (!ReadArchive(&archive, path)) return -1;
   ProgressState state;
-  state.m_nCount = *pnEntries = archive.GetEntryCount();
+  state.m_pArchive = &archive;
+  state.m_nCount = static_cast<int>(indices.size());
   archive.SetProgressCallback(OnProgress, &state);
-  int nFailures = 0;
-  for (int i = 0; i < *pnEntries; ++i) {
-    CString name = archive.GetEntry(i).m_strName;
-    int result = archive.ExtractEntry(i, folder);
-    if (result != SFX_OK) {
-      state.m_bar.Finish();
-      Report(path + ": " + name, DescribeEntryFailure(result));
-      ++nFailures;
-    }
-  }
-  return nFailures;
+  int result = archive.ExtractEntries(indices, folder);
+  state.m_bar.Finish();
+  if (result != SFX_OK && result != SFX_ERR_CANCELLED) ReportFailures(archive, path);
+  return result;
 }
 
 int RunExtract(const std::vector<CString>& args) {
-  if (args.size() != 2) return UsageError("extract needs ARCHIVE and DIR");
-  if (!Env::Default()->FolderExists(args[1])) {
-    Report(args[1], "is not an existing folder");
+  if (args.size() < 2) return UsageError("extract needs ARCHIVE and DIR");
+  Env* env = Env::Default();
+  const CString& path = args[0];
+  const CString& folder = args[1];
+  CSfxArchive archive(env);
+  std::vector<int> indices;
+  if (!ReadArchive(&archive, path) ||
+      !SelectEntries(archive, path, std::vector<CString>(args.begin() + 2, args.end()), &indices) ||
+      !CreateFolders(env, folder)) {
     return kExitFailure;
   }
-  int nEntries = 0;
-  int nFailures = ExtractEach(Env::Default(), args[0], args[1], &nEntries);
-  if (nFailures != 0) return kExitFailure;
-  std::printf("%s: %d files extracted to %s\n", args[0].GetString(), nEntries, args[1].GetString());
+  int result = ExtractSelected(env, path, indices, folder);
+  if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) {
+    return ReportInterrupt(path, "the entry being extracted was not put in place");
+  }
+  if (result != SFX_OK) return kExitFailure;
+  std::printf("%s: %s extracted to %s\n", path.GetString(), CountOfFiles(static_cast<int>(indices.size())).GetString(),
+              folder.GetString());
   return kExitOk;
 }
 
 int RunVerify(const std::vector<CString>& args) {
   if (args.size() != 1) return UsageError("verify needs exactly one ARCHIVE");
   DiscardEnv discard;
-  int nEntries = 0;
-  int nFailures = ExtractEach(&discard, args[0], "verify", &nEntries);
-  if (nFailures != 0) {
-    if (nFailures > 0) Report(args[0], "is not intact");
+  CSfxArchive archive(&discard);
+  std::vector<int> indices;
+  if (!ReadArchive(&archive, args[0]) || !SelectEntries(archive, args[0], {}, &indices)) return kExitFailure;
+  int result = ExtractSelected(&discard, args[0], indices, "verify");
+  if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) return ReportInterrupt(args[0], "not verified");
+  if (result != SFX_OK) {
+    Report(args[0], "is not intact");
     return kExitFailure;
   }
-  std::printf("%s: intact, %d entries\n", args[0].GetString(), nEntries);
+  std::printf("%s: intact, %s\n", args[0].GetString(), CountOfFiles(archive.GetEntryCount()).GetString());
   return kExitOk;
 }
+
+bool IsHelpOption(const CString& arg) { return arg == "--help" || arg == "-h"; }
 
 }  // namespace
 
@@ -253,20 +441,34 @@ int main(int argc, char** argv) {
   if (argc < 2) return UsageError("no command given");
   CString command = argv[1];
   std::vector<CString> args(argv + 2, argv + argc);
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+  if (IsHelpOption(command) || command == "help") {
+    PrintHelp(nullptr);
     return kExitOk;
   }
   if (command == "--version") {
     std::printf("sfxpack %s\n", BX_VERSION);
     return kExitOk;
   }
-  if (command == "build") {
+  struct Command {
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<CString>&);
+  };
+  static const Command kCommands[] = {
+      {"build", kBuildHelp, RunBuild},
+      {"list", kListHelp, RunList},
+      {"extract", kExtractHelp, RunExtract},
+      {"verify", kVerifyHelp, RunVerify},
+  };
+  for (const Command& known : kCommands) {
+    if (command != known.name) continue;
+    if (args.size() == 1 && IsHelpOption(args[0])) {
+      PrintHelp(known.help);
+      return kExitOk;
+    }
     RegisterEmbeddedStubs();
-    return RunBuild(args);
+    CatchInterrupts();
+    return known.run(args);
   }
-  if (command == "list") return RunList(args);
-  if (command == "extract") return RunExtract(args);
-  if (command == "verify") return RunVerify(args);
   return UsageError("unknown command");
 }

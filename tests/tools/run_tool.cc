@@ -33,6 +33,59 @@ std::string Quote(const std::string& arg) {
 
 }  // namespace
 
+#if !defined(_WIN32)
+namespace {
+
+pid_t StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
+                 const std::string& errPath) {
+  pid_t child = fork();
+  if (child == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+}  // namespace
+
+InterruptedRun RunToolAndSignal(const std::string& program, const std::vector<std::string>& args,
+                                const std::function<bool()>& ready, int nSignal) {
+  InterruptedRun result;
+  TempDir capture;
+  std::string outPath = capture.File("stdout.txt"), errPath = capture.File("stderr.txt");
+  pid_t child = StartChild(program, args, outPath, errPath);
+  int status = -1;  // no exit status seen
+  for (int nPolls = 0; child > 0 && nPolls < 60000; ++nPolls) {
+    int polled = 0;
+    if (waitpid(child, &polled, WNOHANG) == child) {
+      status = polled;
+      child = -1;  // it ended before it was ready
+    } else if (ready()) {
+      result.bSignalled = kill(child, nSignal) == 0;
+      break;
+    } else {
+      usleep(1000);
+    }
+  }
+  if (child > 0) {
+    int waited = 0;
+    if (waitpid(child, &waited, 0) == child) status = waited;
+  }
+  if (status != -1 && WIFEXITED(status)) result.run.nExitCode = WEXITSTATUS(status);
+  result.run.strOut = ReadWholeFile(outPath);
+  result.run.strErr = ReadWholeFile(errPath);
+  return result;
+}
+#endif
+
 std::string BuiltProgramPath(const std::string& buildPath) {
 #if defined(_WIN32)
   if (!buildPath.empty() && buildPath[0] == '/') {
@@ -74,19 +127,7 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   CloseHandle(hOut);
   CloseHandle(hErr);
 #else
-  pid_t child = fork();
-  if (child == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  pid_t child = StartChild(program, args, outPath, errPath);
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.nExitCode = WEXITSTATUS(status);
 #endif

@@ -3,6 +3,7 @@
 // Windows program started with CreateProcessA.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ struct ToolRun {
 // Line ends in the output are "\n" on every system.
 // A program that cannot be started gives an exit code of -1.
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& args);
+
+#if !defined(_WIN32)
+// Runs `program` with `args` as RunTool does, and sends it `nSignal` as
+// soon as `ready` (polled every millisecond, for at most 60 s) returns true.
+// The result's nExitCode is the program's own exit status, or -1 when it
+// ended otherwise; bSignalled tells whether the signal was sent while the
+// program still ran.
+struct InterruptedRun {
+  ToolRun run;
+  bool bSignalled = false;
+};
+InterruptedRun RunToolAndSignal(const std::string& program, const std::vector<std::string>& args,
+                                const std::function<bool()>& ready, int nSignal);
+#endif
 
 // The path of a program built in this tree, as the running system names it
 // (a Linux path of the build becomes a Z: path under Wine).

@@ -83,15 +83,16 @@ TEST_F(SfxpackTest, BuildsAnInstallerThatListsVerifiesAndExtracts) {
   EXPECT_EQ(installer.compare(0, stub.size(), stub), 0);
   uint32_t nAlphaStream = static_cast<uint32_t>(ZlibStream("alpha\n").size());
   uint32_t nBetaStream = static_cast<uint32_t>(ZlibStream(MixedContent(200000, 11)).size());
-  std::string expected = "0\talpha.txt\t6\t" + std::to_string(nAlphaStream) + "\t" + std::to_string(stub.size()) +
+  std::string expected = "index\tname\tsize\tcompressed\toffset\n0\talpha.txt\t6\t" + std::to_string(nAlphaStream) + "\t" + std::to_string(stub.size()) +
                          "\n1\tbeta.bin\t200000\t" + std::to_string(nBetaStream) + "\t" +
                          std::to_string(stub.size() + nAlphaStream) + "\n2\tempty.dat\t0\t8\t" +
-                         std::to_string(stub.size() + nAlphaStream + nBetaStream) + "\n";
+                         std::to_string(stub.size() + nAlphaStream + nBetaStream) + "\ntotal\t3 files\t200006\t" +
+                         std::to_string(nAlphaStream + nBetaStream + 8) + "\n";
   EXPECT_EQ(list.strOut, expected);
 
   ToolRun verify = Run({"verify", m_strOutput});
   EXPECT_EQ(verify.nExitCode, 0) << verify.strErr;
-  EXPECT_EQ(verify.strOut, m_strOutput + ": intact, 3 entries\n");
+  EXPECT_EQ(verify.strOut, m_strOutput + ": intact, 3 files\n");
 
   TempDir out;
   ToolRun extract = Run({"extract", m_strOutput, out.Path()});
@@ -145,13 +146,15 @@ TEST_F(SfxpackTest, ABuildFailingMidwayLeavesTheExistingInstallerUntouched) {
   ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0);
   std::string good = ReadWholeFile(m_strOutput);
   // /proc/self/mem opens and reports a length of 0, but reading it at
-  // offset 0 fails: the build stops after the stub and the first stream.
+  // offset 0 fails: the build stops after the stub and the first stream,
+  // and the line blames the reading of that file, with the system's reason.
   ToolRun run = Run({"build", "-o", m_strOutput, "--stub", m_strStub, m_strA, "/proc/self/mem"});
   EXPECT_EQ(run.nExitCode, 1);
-  EXPECT_EQ(run.strErr, "sfxpack: " + m_strOutput + ": writing failed while adding /proc/self/mem" +
-                            " (a file error, or the installer would exceed 2 GiB)\n");
+  EXPECT_EQ(run.strErr, "sfxpack: " + m_strOutput + ": /proc/self/mem: reading failed (Input/output error)\n");
   EXPECT_EQ(ReadWholeFile(m_strOutput), good);
-  EXPECT_FALSE(FileExists(m_strOutput + ".partial"));
+  EXPECT_EQ(ListFolder(m_dir.Path()), (std::vector<std::string>{"alpha.txt", "beta.bin", "empty.dat", "setup.exe",
+                                                                "stub.exe"}))
+      << "no temporary file left";
 }
 #endif
 
@@ -169,11 +172,16 @@ TEST_F(SfxpackTest, ReportsWhatIsNoArchive) {
   for (const char* command : {"list", "verify"}) {
     ToolRun run = Run({command, m_strStub});
     EXPECT_EQ(run.nExitCode, 1);
-    EXPECT_EQ(run.strErr, "sfxpack: " + m_strStub + ": is not an installer archive, or its directory is damaged\n");
+    EXPECT_EQ(run.strErr,
+              "sfxpack: " + m_strStub + ": is not an installer archive: it does not end in an archive trailer\n");
   }
   ToolRun missing = Run({"list", m_dir.File("none.exe")});
   EXPECT_EQ(missing.nExitCode, 1);
-  EXPECT_EQ(missing.strErr, "sfxpack: " + m_dir.File("none.exe") + ": cannot be opened or read\n");
+  EXPECT_EQ(missing.strErr.rfind("sfxpack: " + m_dir.File("none.exe") + ": cannot be opened (", 0), 0u)
+      << missing.strErr;
+#if !defined(_WIN32)
+  EXPECT_EQ(missing.strErr, "sfxpack: " + m_dir.File("none.exe") + ": cannot be opened (No such file or directory)\n");
+#endif
   TempDir out;
   ToolRun extract = Run({"extract", m_strStub, out.Path()});
   EXPECT_EQ(extract.nExitCode, 1);
@@ -200,12 +208,102 @@ TEST_F(SfxpackTest, VerifyAndExtractFindADamagedEntry) {
   EXPECT_FALSE(FileExists(out.File("bad.bin")));
 }
 
-TEST_F(SfxpackTest, ExtractNeedsAnExistingFolder) {
+TEST_F(SfxpackTest, ExtractCreatesTheFolderAndTakesTheNamedEntriesOnly) {
   ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0);
-  std::string folder = m_dir.File("not-there");
-  ToolRun run = Run({"extract", m_strOutput, folder});
+  std::string folder = m_dir.File("new") + PathSeparator() + "deeper";
+  ToolRun run = Run({"extract", m_strOutput, folder, "BETA.BIN", "empty.dat"});
+  ASSERT_EQ(run.nExitCode, 0) << run.strErr;
+  EXPECT_EQ(run.strOut, m_strOutput + ": 2 files extracted to " + folder + "\n");
+  EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"beta.bin", "empty.dat"}));
+  EXPECT_EQ(ReadWholeFile(folder + PathSeparator() + "beta.bin"), MixedContent(200000, 11));
+
+  ToolRun unknown = Run({"extract", m_strOutput, folder, "alpha.txt", "gamma.txt"});
+  EXPECT_EQ(unknown.nExitCode, 1);
+  EXPECT_EQ(unknown.strErr, "sfxpack: " + m_strOutput + ": gamma.txt: the archive holds no entry of that name\n");
+  EXPECT_FALSE(FileExists(folder + PathSeparator() + "alpha.txt")) << "nothing is extracted after a wrong name";
+
+  ToolRun one = Run({"extract", m_strOutput, folder, "alpha.txt"});
+  EXPECT_EQ(one.strOut, m_strOutput + ": 1 file extracted to " + folder + "\n");
+}
+
+TEST_F(SfxpackTest, EachCommandHasItsHelp) {
+  for (const char* command : {"build", "list", "extract", "verify"}) {
+    ToolRun help = Run({command, "--help"});
+    EXPECT_EQ(help.nExitCode, 0) << command;
+    EXPECT_EQ(help.strOut.rfind(std::string("usage: sfxpack ") + command, 0), 0u) << help.strOut;
+    EXPECT_TRUE(help.strErr.empty());
+  }
+}
+
+// An archive without entries is no installer: the installer itself calls
+// it "no data". list shows the empty table but says so; all three fail.
+TEST_F(SfxpackTest, AnArchiveWithoutEntriesFails) {
+  HandArchive hand("MZ");
+  std::string empty = m_dir.File("empty.exe");
+  WriteWholeFile(empty, hand.Bytes());
+  const std::string line = "sfxpack: " + empty + ": is an installer archive without entries\n";
+  ToolRun list = Run({"list", empty});
+  EXPECT_EQ(list.nExitCode, 1);
+  EXPECT_EQ(list.strOut, "index\tname\tsize\tcompressed\toffset\ntotal\t0 files\t0\t0\n");
+  EXPECT_EQ(list.strErr, line);
+  TempDir out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"verify", empty}, std::vector<std::string>{"extract", empty, out.Path()}}) {
+    ToolRun run = Run(args);
+    EXPECT_EQ(run.nExitCode, 1) << args[0];
+    EXPECT_EQ(run.strErr, line) << args[0];
+    EXPECT_TRUE(run.strOut.empty()) << args[0];
+  }
+  EXPECT_TRUE(ListFolder(out.Path()).empty());
+}
+
+// A damaged entry never takes the place of the user's file of that name.
+TEST_F(SfxpackTest, ADamagedEntryLeavesTheExistingFileAsItWas) {
+  HandArchive hand("MZ");
+  hand.Add("good.txt", "good");
+  HandEntry& bad = hand.Add("notes.txt", MixedContent(30000, 5));
+  bad.strStream[bad.strStream.size() / 2] ^= 0x20;
+  std::string archive = m_dir.File("damaged.exe");
+  WriteWholeFile(archive, hand.Bytes());
+  TempDir out;
+  WriteWholeFile(out.File("notes.txt"), "the user's own notes");
+  ToolRun run = Run({"extract", archive, out.Path()});
   EXPECT_EQ(run.nExitCode, 1);
-  EXPECT_EQ(run.strErr, "sfxpack: " + folder + ": is not an existing folder\n");
+  EXPECT_EQ(ReadWholeFile(out.File("notes.txt")), "the user's own notes");
+  EXPECT_EQ(ListFolder(out.Path()), (std::vector<std::string>{"good.txt", "notes.txt"}));
+}
+
+// DIR holds the archive and an entry has its name: that entry is refused,
+// the archive stays whole, and every other entry is extracted.
+TEST_F(SfxpackTest, AnEntryNamedLikeTheArchiveInItsFolderIsRefused) {
+  TempDir folder;
+  std::string archive = folder.File("setup.exe");
+  HandArchive hand("MZ stub");
+  hand.Add("before.txt", "before");
+  hand.Add("setup.exe", "would overwrite the archive");
+  hand.Add("after.txt", "after");
+  std::string bytes = hand.Bytes();
+  WriteWholeFile(archive, bytes);
+  ToolRun run = Run({"extract", archive, folder.Path()});
+  EXPECT_EQ(run.nExitCode, 1);
+  EXPECT_EQ(run.strErr, "sfxpack: " + archive + ": setup.exe: is the archive being read, which the entry would replace\n");
+  EXPECT_EQ(ReadWholeFile(archive), bytes);
+  EXPECT_EQ(ReadWholeFile(folder.File("before.txt")), "before");
+  EXPECT_EQ(ReadWholeFile(folder.File("after.txt")), "after");
+}
+
+// A file the user keeps under OUTPUT.partial, or any temporary-looking
+// name, is neither overwritten nor removed by a build.
+TEST_F(SfxpackTest, ABuildNeverTouchesAFileOfTheUsersBesideOutput) {
+  WriteWholeFile(m_strOutput + ".partial", "the user's own file");
+  WriteWholeFile(m_strOutput + ".~0.partial", "another file of the user's");
+  ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0);
+  EXPECT_EQ(ReadWholeFile(m_strOutput + ".partial"), "the user's own file");
+  EXPECT_EQ(ReadWholeFile(m_strOutput + ".~0.partial"), "another file of the user's");
+  ToolRun failed = Run({"build", "-o", m_strOutput, "--stub", m_strStub, m_dir.File("missing.txt")});
+  EXPECT_EQ(failed.nExitCode, 1);
+  EXPECT_EQ(ReadWholeFile(m_strOutput + ".partial"), "the user's own file");
+  EXPECT_EQ(ReadWholeFile(m_strOutput + ".~0.partial"), "another file of the user's");
 }
 
 struct BuiltInStubCase {
@@ -217,20 +315,15 @@ struct BuiltInStubCase {
 class SfxpackBuiltInStubTest : public SfxpackTest, public ::testing::WithParamInterface<BuiltInStubCase> {};
 
 // Without --stub the installer starts with the stub built into the tool for
-// the chosen architecture; a tool built without that stub says so.
+// the chosen architecture. The build refuses to make an sfxpack without both
+// stubs, so their absence here is a failure, not a case.
 TEST_P(SfxpackBuiltInStubTest, BuildsFromTheStubBuiltIntoTheTool) {
+  const std::string stubPath = GetParam().stubPath;
+  ASSERT_FALSE(stubPath.empty()) << "this sfxpack was built without its " << GetParam().arch << " stub";
   std::vector<std::string> args = {"build", "-o", m_strOutput};
   args.insert(args.end(), GetParam().archOption.begin(), GetParam().archOption.end());
   args.push_back(m_strA);
   ToolRun build = Run(args);
-  const std::string stubPath = GetParam().stubPath;
-  if (stubPath.empty()) {
-    EXPECT_EQ(build.nExitCode, 1);
-    EXPECT_EQ(build.strErr, "sfxpack: " + m_strOutput + ": this sfxpack has no built-in " + GetParam().arch +
-                                " stub; name one with --stub STUB\n");
-    EXPECT_FALSE(FileExists(m_strOutput));
-    return;
-  }
   ASSERT_EQ(build.nExitCode, 0) << build.strErr;
   const std::string stub = ReadWholeFile(BuiltProgramPath(stubPath));
   const std::string installer = ReadWholeFile(m_strOutput);
@@ -238,7 +331,7 @@ TEST_P(SfxpackBuiltInStubTest, BuildsFromTheStubBuiltIntoTheTool) {
   EXPECT_EQ(installer.compare(0, stub.size(), stub), 0) << "the installer starts with the " << GetParam().arch << " stub";
   ToolRun list = Run({"list", m_strOutput});
   ASSERT_EQ(list.nExitCode, 0) << list.strErr;
-  EXPECT_EQ(list.strOut.rfind("0\talpha.txt\t6\t", 0), 0u) << list.strOut;
+  EXPECT_NE(list.strOut.find("\n0\talpha.txt\t6\t"), std::string::npos) << list.strOut;
   EXPECT_NE(list.strOut.find("\t" + std::to_string(stub.size()) + "\n"), std::string::npos) << list.strOut;
 }
 
