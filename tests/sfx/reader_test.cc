@@ -99,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SFX_ERR_NOT_ARCHIVE},
         TrailerCase{"OffsetPastTheEnd", [](HandArchive* h) { h->m_entries[0].nOffset = 0x7FFFFFF0u; },
                     SFX_ERR_NOT_ARCHIVE},
+        // The same file twice: on Windows names that differ only in case too.
+        TrailerCase{"SameNameTwice", [](HandArchive* h) { h->Add("a.txt", "again"); }, SFX_ERR_NOT_ARCHIVE},
+        TrailerCase{"NamesDifferingInCaseOnly", [](HandArchive* h) { h->Add("A.TXT", "again"); },
+                    SFX_ERR_NOT_ARCHIVE},
         TrailerCase{"OffsetAndSizeWrappingAround",
                     [](HandArchive* h) {
                       h->m_entries[0].nOffset = 0xFFFFFFF0u;
@@ -165,6 +169,31 @@ TEST_F(ReaderTest, AFailingReadIsRefusedNotThrown) {
     env.FailNthRead(n);
     EXPECT_EQ(archive.ReadDirectory(m_strPath.c_str()), SFX_ERR_OPEN_ARCHIVE) << "read " << n;
     EXPECT_EQ(archive.GetEntryCount(), 0);
+  }
+}
+
+// The builder never writes a stream at or beyond 2^31 (the installer seeks
+// with a signed 32-bit offset), so the reader refuses one even where the
+// file is long enough to hold it. The file is made to look 2 GiB larger.
+TEST_F(ReaderTest, RefusesAStreamAtOrBeyond2GiBEvenInsideTheFile) {
+  const uint64_t nBias = uint64_t{1} << 31;
+  for (uint32_t nBeyond : {0u, 1000u}) {
+    HandArchive hand("MZ");
+    hand.Add("a.txt", "first");
+    hand.Add("b.txt", "second");
+    // Both streams lie inside the (pretended) file, before the directory;
+    // only the second starts at or beyond the limit.
+    hand.m_entries[0].nOffset = static_cast<uint32_t>(nBias) - 100;
+    hand.m_entries[1].nOffset = static_cast<uint32_t>(nBias) + nBeyond;
+    std::string path = PutFile(m_dir, "big.exe", hand.Bytes());
+    FaultyEnv env;
+    env.PretendLarger(path, nBias + nBeyond);
+    CSfxArchive archive(&env);
+    EXPECT_EQ(archive.ReadDirectory(path.c_str()), SFX_ERR_NOT_ARCHIVE) << nBeyond;
+    ASSERT_EQ(archive.GetFailures().size(), 1u);
+    EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find("entry 1 starts at or beyond 2 GiB"),
+              std::string::npos)
+        << archive.GetFailures()[0].m_strReason.GetString();
   }
 }
 
