@@ -8,7 +8,7 @@
 # them and appends the payload, then the complete Windows builds.
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build stubs native win64 win32 test test-native test-win64 demo clean
+.PHONY: all bootstrap build stubs native win64 win32 test test-native test-win64 test-asan fuzz-build fuzz fuzz-smoke demo clean
 
 all: build
 
@@ -33,10 +33,34 @@ win64 win32: native
 	cmake --build --preset $@ -j $(JOBS)
 	cmake --install build/$@ --prefix dist/$(if $(filter win64,$@),x64,x86) >/dev/null
 
-test: build test-native test-win64
+test: build test-native test-asan fuzz-smoke test-win64
 
 test-native:
 	ctest --preset native -j $(JOBS)
+
+# The native suite again, built with AddressSanitizer and UBSan.
+test-asan: stubs
+	cmake --preset native-asan
+	cmake --build --preset native-asan -j $(JOBS)
+	ctest --preset native-asan -j $(JOBS)
+
+# The fuzz target over the archive reader and extractor (clang, libFuzzer,
+# ASan, UBSan), seeded with installers made by the builder. fuzz-smoke runs
+# it for FUZZ_SECONDS; a long campaign: make fuzz FUZZ_RUNS=10000000.
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 10000000
+FUZZ_CORPUS = build/fuzz/corpus
+fuzz-build: bootstrap
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	build/fuzz/tests/fuzz/make_seeds build/fuzz/seeds
+	mkdir -p $(FUZZ_CORPUS)
+
+fuzz-smoke: fuzz-build
+	build/fuzz/tests/fuzz/archive_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_CORPUS) build/fuzz/seeds
+
+fuzz: fuzz-build
+	build/fuzz/tests/fuzz/archive_fuzzer -runs=$(FUZZ_RUNS) -print_final_stats=1 $(FUZZ_CORPUS) build/fuzz/seeds
 
 # The Windows tests open real windows, so they run inside a virtual X display.
 test-win64:
