@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/env.h"
@@ -107,6 +108,15 @@ class CSfxArchive {
   // Empties the table.
   void ResetEntries();
 
+  // The size of one transfer step: each read asks for this many bytes and
+  // each write carries at most this many, and a progress report follows
+  // each step. SFX_BUFFER_SIZE by default, the steps the installer's
+  // progress reports are made of; larger steps (sfxpack takes 256 KiB) cost
+  // fewer system calls and let zlib take its fast paths, and use buffers
+  // allocated outside the object. Returns false, changing nothing, for 0 or
+  // while an operation runs.
+  bool SetStepSize(unsigned nBytes);
+
   // The percent of a transfer's input consumed: 100 for a total of 0; for a
   // total above 10,000,000, done / (total / 100); else done * 100 / total;
   // integer divisions, capped at 100.
@@ -138,6 +148,23 @@ class CSfxArchive {
   // beyond 2^31. Output written before a failure stays.
   int WriteArchive(CFile& output, SfxProgressFn callback, void* user);
 
+  // The parts of WriteArchive, for builds that compress entries elsewhere
+  // (in parallel, in other objects) and lay the streams out themselves.
+  //
+  // CompressEntry writes entry `index`'s stream to `output` at its current
+  // position, with the entry's callbacks, and records its offset, size and
+  // compressed size. Returns SFX_OK, SFX_ERR_OPEN_INPUT,
+  // SFX_ERR_WRITE_OUTPUT or SFX_ERR_CANCELLED, failures recorded.
+  int CompressEntry(int index, CFile& output, SfxProgressFn callback, void* user);
+  // Records that entry `index`'s stream, compressed as `compressed` says
+  // (its size and compressed size), now starts at `nOffset`. The caller
+  // ensures 0 <= index < count.
+  void SetEntryLayout(int index, const SfxEntry& compressed, uint32_t nOffset);
+  // Appends the directory of the table and the trailer to `output`.
+  // Returns SFX_BUILD_COMPLETE, or SFX_ERR_WRITE_OUTPUT with the failure
+  // recorded.
+  int WriteDirectory(CFile& output);
+
  private:
   // Marks the object busy for the life of one public operation.
   class BusyScope {
@@ -157,6 +184,7 @@ class CSfxArchive {
   int ReadDirectoryNow(const CString& path);
   int ExtractNow(const std::vector<int>& indices, const CString& folder);
   int WriteArchiveNow(CFile& output, SfxProgressFn callback, void* user);
+  int WriteDirectoryNow(CFile& output);
 
   // Stream transfer (sfx_transfer.cc).
   unsigned FillInput(CFile& input);
@@ -191,6 +219,12 @@ class CSfxArchive {
   void* m_pUser = nullptr;
   unsigned char m_inBuf[SFX_BUFFER_SIZE];
   unsigned char m_outBuf[SFX_BUFFER_SIZE];
+  // The buffers of the transfers: the two above, or for steps larger than
+  // them two halves of m_largeBuffers.
+  std::unique_ptr<unsigned char[]> m_largeBuffers;
+  unsigned char* m_pInBuf = m_inBuf;
+  unsigned char* m_pOutBuf = m_outBuf;
+  unsigned m_nStepSize = SFX_BUFFER_SIZE;
   uint32_t m_nProgressTotal = 0;
   bool m_bBusy = false;
   bool m_bCancelRequested = false;

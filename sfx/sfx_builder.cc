@@ -109,12 +109,47 @@ int CSfxArchive::WriteArchive(CFile& output, SfxProgressFn callback, void* user)
   return WriteArchiveNow(output, callback, user);
 }
 
+int CSfxArchive::CompressEntry(int index, CFile& output, SfxProgressFn callback, void* user) {
+  if (m_bBusy) return SFX_ERR_BUSY;
+  if (index < 0 || index >= m_nEntries) return SFX_ERR_BAD_INDEX;
+  BusyScope busy(&m_bBusy);
+  BeginOperation();
+  try {
+    return DeflateEntry(output, index, callback, user);
+  } catch (const CFileException& failure) {
+    AddFailure(m_entries[index].m_strName, failure.m_strFileName, failure.m_strReason);
+    return SFX_ERR_WRITE_OUTPUT;
+  }
+}
+
+void CSfxArchive::SetEntryLayout(int index, const SfxEntry& compressed, uint32_t nOffset) {
+  m_entries[index].m_nSize = compressed.m_nSize;
+  m_entries[index].m_nCompressedSize = compressed.m_nCompressedSize;
+  m_entries[index].m_nOffset = nOffset;
+}
+
+int CSfxArchive::WriteDirectory(CFile& output) {
+  if (m_bBusy) return SFX_ERR_BUSY;
+  BusyScope busy(&m_bBusy);
+  BeginOperation();
+  return WriteDirectoryNow(output);
+}
+
 int CSfxArchive::WriteArchiveNow(CFile& output, SfxProgressFn callback, void* user) {
   try {
     for (int i = 0; i < m_nEntries; ++i) {
       int result = DeflateEntry(output, i, callback, user);
       if (result != SFX_OK) return result;
     }
+  } catch (const CFileException& failure) {
+    AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
+    return SFX_ERR_WRITE_OUTPUT;
+  }
+  return WriteDirectoryNow(output);
+}
+
+int CSfxArchive::WriteDirectoryNow(CFile& output) {
+  try {
     for (int i = 0; i < m_nEntries; ++i) {
       const SfxEntry& entry = m_entries[i];
       WriteUint32(output, entry.m_nOffset);

@@ -46,20 +46,35 @@ const int kTemporaryNameTries = 100;
 
 }  // namespace
 
+bool CSfxArchive::SetStepSize(unsigned nBytes) {
+  if (m_bBusy || nBytes == 0) return false;
+  m_nStepSize = nBytes;
+  if (nBytes <= SFX_BUFFER_SIZE) {
+    m_largeBuffers.reset();
+    m_pInBuf = m_inBuf;
+    m_pOutBuf = m_outBuf;
+  } else {
+    m_largeBuffers.reset(new unsigned char[2 * static_cast<size_t>(nBytes)]);
+    m_pInBuf = m_largeBuffers.get();
+    m_pOutBuf = m_largeBuffers.get() + nBytes;
+  }
+  return true;
+}
+
 unsigned CSfxArchive::FillInput(CFile& input) {
   if (m_stream.avail_in == 0) {
-    m_stream.next_in = m_inBuf;
-    m_stream.avail_in = input.Read(m_inBuf, SFX_BUFFER_SIZE);
+    m_stream.next_in = m_pInBuf;
+    m_stream.avail_in = input.Read(m_pInBuf, m_nStepSize);
   }
   return m_stream.avail_in;
 }
 
 unsigned CSfxArchive::FlushOutput(CFile& output) {
-  unsigned nPending = SFX_BUFFER_SIZE - m_stream.avail_out;
+  unsigned nPending = m_nStepSize - m_stream.avail_out;
   if (nPending != 0) {
-    output.Write(m_outBuf, nPending);
-    m_stream.next_out = m_outBuf;
-    m_stream.avail_out = SFX_BUFFER_SIZE;
+    output.Write(m_pOutBuf, nPending);
+    m_stream.next_out = m_pOutBuf;
+    m_stream.avail_out = m_nStepSize;
   }
   return nPending;
 }
@@ -145,8 +160,8 @@ int CSfxArchive::InflateEntry(CFile& archive, int index, const CString& folder) 
 int CSfxArchive::InflateInto(CFile& archive, const SfxEntry& entry, CFile& output) {
   archive.Seek(entry.m_nOffset, CFile::begin);
   m_stream.avail_in = 0;
-  m_stream.next_out = m_outBuf;
-  m_stream.avail_out = SFX_BUFFER_SIZE;
+  m_stream.next_out = m_pOutBuf;
+  m_stream.avail_out = m_nStepSize;
   m_nProgressTotal = entry.m_nCompressedSize;
   if (inflateInit(&m_stream) != Z_OK) return SFX_ERR_DAMAGED;
   ZStreamGuard end(&m_stream, inflateEnd);
@@ -189,8 +204,8 @@ int CSfxArchive::DeflateEntry(CFile& output, int index, SfxProgressFn callback, 
   entry.m_nOffset = static_cast<uint32_t>(nOffset);
 
   m_stream.avail_in = 0;
-  m_stream.next_out = m_outBuf;
-  m_stream.avail_out = SFX_BUFFER_SIZE;
+  m_stream.next_out = m_pOutBuf;
+  m_stream.avail_out = m_nStepSize;
   m_nProgressTotal = static_cast<uint32_t>(source.GetLength());
   if (deflateInit(&m_stream, SFX_ZLIB_LEVEL) != Z_OK) {
     AddFailure(entry.m_strName, entry.m_strSourcePath, "the compressor cannot start (out of memory)");

@@ -11,7 +11,10 @@
 // OUTPUT and renames it into place only when complete; extraction puts each
 // entry in place only when it checks out (see CSfxArchive). An interrupt
 // removes what the run made and leaves everything else as it was.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,31 +25,41 @@
 #include "tools/discard_env.h"
 #include "tools/embedded_stubs.h"
 #include "tools/interrupt.h"
+#include "tools/parallel.h"
 #include "tools/progress_bar.h"
 
 namespace {
 
 enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
+// sfxpack's transfer step: large enough that system calls and zlib's slow
+// paths cost little, small enough to keep the memory flat (two buffers of
+// this size per thread, beside zlib's own state).
+const unsigned kStepSize = 256 * 1024;
+const int kMaxJobs = 64;
+
 const char kBuildHelp[] =
-    "sfxpack build -o OUTPUT [--stub STUB | --arch x86|x64] FILE...\n"
+    "sfxpack build [-j N] -o OUTPUT [--stub STUB | --arch x86|x64] FILE...\n"
     "    writes the installer OUTPUT: the stub program STUB followed by an\n"
     "    archive of the FILEs (at most 256, each stored under its bare name);\n"
     "    without --stub, the installer stub built into sfxpack for --arch\n"
-    "    (x86, the default, or x64). OUTPUT is replaced only by a complete build.\n";
+    "    (x86, the default, or x64). OUTPUT is replaced only by a complete build.\n"
+    "    -j N compresses N files at a time (default: one per processor); the\n"
+    "    installer is the same, byte for byte, for every N.\n";
 const char kListHelp[] =
     "sfxpack list ARCHIVE\n"
     "    prints a header, one line per entry (index, name, size, compressed\n"
     "    size, stream offset, separated by tabs) and a totals line\n";
 const char kExtractHelp[] =
-    "sfxpack extract ARCHIVE DIR [NAME...]\n"
+    "sfxpack extract [-j N] ARCHIVE DIR [NAME...]\n"
     "    writes every entry of ARCHIVE, or only the entries NAME..., into DIR\n"
     "    (created when missing); an existing file is replaced only by an entry\n"
-    "    that decompressed intact\n";
+    "    that decompressed intact; -j N inflates N entries at a time\n"
+    "    (default: one per processor)\n";
 const char kVerifyHelp[] =
-    "sfxpack verify ARCHIVE\n"
+    "sfxpack verify [-j N] ARCHIVE\n"
     "    decompresses every entry of ARCHIVE without writing and reports\n"
-    "    whether the archive is intact\n";
+    "    whether the archive is intact; -j N as for extract\n";
 const char kExitHelp[] =
     "\nExit status: 0 on success, 1 on failure, 2 for a wrong command line,\n"
     "130 or 143 when interrupted (Windows: 1).\n";
@@ -77,40 +90,81 @@ CString CountOfFiles(int nCount) {
   return text;
 }
 
-// Prints each failure the archive recorded: the subject (the archive, or
+// Prints each failure the archive recorded: the subject (the archive, and
 // the entry of it), then the file concerned where that is another, then
-// the reason. `temporary`, when it appears, is shown as `shownAs`.
-void ReportFailures(const CSfxArchive& archive, const CString& subject, const CString& temporary = CString(),
-                    const CString& shownAs = CString()) {
-  for (const SfxFailure& failure : archive.GetFailures()) {
+// the reason. A build's failures name their source file, not the entry.
+// `temporary`, when it appears, is shown as `shownAs`.
+void ReportFailures(const std::vector<SfxFailure>& failures, const CString& subject, bool bNameEntries,
+                    const CString& temporary = CString(), const CString& shownAs = CString()) {
+  for (const SfxFailure& failure : failures) {
     CString path = !temporary.IsEmpty() && failure.m_strPath == temporary ? shownAs : failure.m_strPath;
     CString line = subject;
-    if (!failure.m_strEntry.IsEmpty()) line += ": " + failure.m_strEntry;
+    if (bNameEntries && !failure.m_strEntry.IsEmpty()) line += ": " + failure.m_strEntry;
     if (!path.IsEmpty() && path != subject) line += ": " + path;
     std::fprintf(stderr, "sfxpack: %s: %s\n", line.GetString(), failure.m_strReason.GetString());
   }
 }
 
-// Follows the callbacks of one operation: drives the bar, and turns an
-// interrupt into a cancel request at the next step.
-struct ProgressState {
-  CSfxArchive* m_pArchive = nullptr;
+// The progress line that every thread of one operation reports to.
+struct SharedProgress {
+  CWorkerLock m_lock;
   CProgressBar m_bar;
   int m_nCount = 0;
   int m_nBegun = 0;
+  std::atomic<bool> m_bStop{false};  // a thread failed: the others stop too
+};
+
+// Follows the callbacks of one archive object: drives the shared bar, and
+// turns an interrupt, or another thread's failure, into a cancel request
+// at the next step.
+struct ProgressState {
+  CSfxArchive* m_pArchive = nullptr;
+  SharedProgress* m_pShared = nullptr;
 };
 
 void OnProgress(int code, void* data, void* user) {
   ProgressState* state = static_cast<ProgressState*>(user);
-  if (code == SFX_CB_FILE_BEGIN) {
-    ++state->m_nBegun;
-    state->m_bar.BeginEntry(state->m_nBegun, state->m_nCount, static_cast<SfxEntry*>(data)->m_strName);
-  } else if (code == SFX_CB_PROGRESS) {
-    state->m_bar.SetPercent(*static_cast<int32_t*>(data));
-  } else if (code == SFX_CB_FILE_DONE) {
-    state->m_bar.SetPercent(100);
+  SharedProgress* shared = state->m_pShared;
+  {
+    CWorkerLockScope scope(&shared->m_lock);
+    if (code == SFX_CB_FILE_BEGIN) {
+      ++shared->m_nBegun;
+      shared->m_bar.BeginEntry(shared->m_nBegun, shared->m_nCount, static_cast<SfxEntry*>(data)->m_strName);
+    } else if (code == SFX_CB_PROGRESS) {
+      shared->m_bar.SetPercent(*static_cast<int32_t*>(data));
+    } else if (code == SFX_CB_FILE_DONE) {
+      shared->m_bar.SetPercent(100);
+    }
   }
-  if (InterruptExitCode() != 0) state->m_pArchive->RequestCancel();
+  if (InterruptExitCode() != 0 || shared->m_bStop) state->m_pArchive->RequestCancel();
+}
+
+// Takes "-j N" (or "-jN") out of `pArgs`, before a "--". Returns kExitOk
+// with *pnJobs set (the processor count when not given), or the usage
+// error's code.
+int TakeJobsOption(std::vector<CString>* pArgs, int* pnJobs) {
+  *pnJobs = std::min(GetProcessorCount(), kMaxJobs);
+  for (size_t i = 0; i < pArgs->size(); ++i) {
+    const CString& arg = (*pArgs)[i];
+    if (arg == "--") break;
+    if (arg.Left(2) != "-j") continue;
+    CString value = arg.Mid(2);
+    size_t nTaken = 1;
+    if (value.IsEmpty()) {
+      if (i + 1 >= pArgs->size()) return UsageError("-j lacks its number");
+      value = (*pArgs)[i + 1];
+      nTaken = 2;
+    }
+    char* end = nullptr;
+    long nJobs = std::strtol(value, &end, 10);
+    if (value.IsEmpty() || *end != '\0' || nJobs < 1 || nJobs > kMaxJobs) {
+      return UsageError("-j takes a number of threads from 1 to 64");
+    }
+    *pnJobs = static_cast<int>(nJobs);
+    pArgs->erase(pArgs->begin() + static_cast<std::ptrdiff_t>(i), pArgs->begin() + static_cast<std::ptrdiff_t>(i + nTaken));
+    --i;
+  }
+  return kExitOk;
 }
 
 int ReportInterrupt(const CString& subject, const char* what) {
@@ -225,50 +279,170 @@ bool LoadStub(Env* env, const BuildOptions& options, std::vector<unsigned char>*
   return true;
 }
 
-// Creates, exclusively, a new temporary file beside `output`. Nothing that
-// exists is ever opened. Reports and returns false when none can be made.
-bool CreateTemporaryOutput(Env* env, const CString& output, CFile* pFile, CString* pstrPath) {
+// Creates, exclusively, a new temporary file `base`.~N.partial. Nothing
+// that exists is ever opened. On failure returns false with *pstrReason
+// saying why.
+bool CreateTemporaryFile(Env* env, const CString& base, CFile* pFile, CString* pstrPath, CString* pstrReason) {
   CFileException error;
-  for (int n = 0; n < 100; ++n) {
-    pstrPath->Format("%s.~%d.partial", output.GetString(), n);
+  for (int n = 0; n < 1000; ++n) {
+    pstrPath->Format("%s.~%d.partial", base.GetString(), n);
     if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &error)) return true;
     FileIdentity identity;
     if (env->GetPathIdentity(*pstrPath, &identity) != 0) break;  // not a name in use: retrying will not help
   }
-  Report(output, "cannot be written: " + error.m_strFileName + " " + error.m_strReason);
+  *pstrReason = "cannot be written: " + error.m_strFileName + " " + error.m_strReason;
   return false;
 }
 
-// Writes the stub and the archive into `file`, a new temporary file.
-// Returns the archive's result code: SFX_BUILD_COMPLETE when whole.
-int WriteInstaller(CSfxArchive* archive, const std::vector<unsigned char>& stub, CFile& file,
-                   ProgressState* pState) {
+// One entry compressed by a worker into a temporary file of its own.
+struct CompressedEntry {
+  CString m_strPath;  // the temporary file; empty when none was made
+  SfxEntry m_entry;   // its size and compressed size
+  int m_nResult = SFX_ERR_CANCELLED;
+  std::vector<SfxFailure> m_failures;
+};
+
+// Compresses every entry of `archive` on `nJobs` threads, each entry into
+// a temporary file beside `output`. Returns SFX_OK, or the first failing
+// entry's code (the other threads then stop at their next step).
+int CompressInParallel(Env* env, const CSfxArchive& archive, const CString& output, int nJobs,
+                       SharedProgress* pShared, std::vector<CompressedEntry>* pEntries) {
+  std::atomic<int> nNext{0};
+  bool bStarted = RunInParallel(nJobs, [&](int) {
+    for (int i = nNext++; i < archive.GetEntryCount() && !pShared->m_bStop && InterruptExitCode() == 0; i = nNext++) {
+      CompressedEntry& compressed = (*pEntries)[static_cast<size_t>(i)];
+      CSfxArchive worker(env);
+      worker.SetStepSize(kStepSize);
+      CString reason;
+      CFile file(env);
+      if (!worker.AddFile(archive.GetEntry(i).m_strSourcePath, &reason) ||
+          !CreateTemporaryFile(env, output, &file, &compressed.m_strPath, &reason)) {
+        compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
+        compressed.m_failures.push_back(SfxFailure{archive.GetEntry(i).m_strName, output, reason});
+      } else {
+        ProgressState state;
+        state.m_pArchive = &worker;
+        state.m_pShared = pShared;
+        compressed.m_nResult = worker.CompressEntry(0, file, OnProgress, &state);
+        try {
+          file.Close();
+        } catch (const CFileException& failure) {
+          if (compressed.m_nResult == SFX_OK) compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
+          compressed.m_failures.push_back(SfxFailure{archive.GetEntry(i).m_strName, output, failure.m_strReason});
+        }
+        compressed.m_entry = worker.GetEntry(0);
+        compressed.m_failures.insert(compressed.m_failures.begin(), worker.GetFailures().begin(),
+                                     worker.GetFailures().end());
+      }
+      if (compressed.m_nResult != SFX_OK) pShared->m_bStop = true;
+    }
+  });
+  if (!bStarted) return SFX_ERR_WRITE_OUTPUT;
+  // A thread that stopped because another failed reports SFX_ERR_CANCELLED:
+  // the failure itself is the one to tell.
+  int result = SFX_OK;
+  for (const CompressedEntry& compressed : *pEntries) {
+    if (compressed.m_nResult != SFX_OK && (result == SFX_OK || result == SFX_ERR_CANCELLED)) {
+      result = compressed.m_nResult;
+    }
+  }
+  return result;
+}
+
+// Appends the compressed entries to `file`, in entry order, recording
+// where each stream now starts, then the directory and the trailer.
+// Returns SFX_BUILD_COMPLETE or a failure, added to *pFailures.
+int AppendStreams(CSfxArchive* archive, const std::vector<CompressedEntry>& entries, CFile& file,
+                  std::vector<SfxFailure>* pFailures) {
+  std::vector<unsigned char> buffer(kStepSize);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (InterruptExitCode() != 0) return SFX_ERR_CANCELLED;
+    const CompressedEntry& compressed = entries[i];
+    try {
+      uint64_t nOffset = file.GetPosition();
+      if (nOffset > SFX_MAX_OFFSET) {
+        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, file.GetFilePath(),
+                                        "would exceed 2 GiB: the stream would start beyond the limit"});
+        return SFX_ERR_WRITE_OUTPUT;
+      }
+      CFile stream(Env::Default());
+      CFileException error;
+      if (!stream.Open(compressed.m_strPath, CFile::modeRead, &error)) throw error;
+      uint64_t nCopied = 0;
+      while (unsigned nRead = stream.Read(buffer.data(), kStepSize)) {
+        file.Write(buffer.data(), nRead);
+        nCopied += nRead;
+      }
+      if (nCopied != compressed.m_entry.m_nCompressedSize) {
+        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, compressed.m_strPath, "changed while it was kept"});
+        return SFX_ERR_WRITE_OUTPUT;
+      }
+      archive->SetEntryLayout(static_cast<int>(i), compressed.m_entry, static_cast<uint32_t>(nOffset));
+    } catch (const CFileException& failure) {
+      pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, failure.m_strFileName, failure.m_strReason});
+      return SFX_ERR_WRITE_OUTPUT;
+    }
+  }
+  int result = archive->WriteDirectory(file);
+  pFailures->insert(pFailures->end(), archive->GetFailures().begin(), archive->GetFailures().end());
+  return result;
+}
+
+// Writes the stub and the archive into `file`, a new temporary file beside
+// `output`: with one job straight through the archive, with more through a
+// temporary file per entry. Returns SFX_BUILD_COMPLETE when whole, else the
+// failure, with what went wrong in *pFailures.
+int WriteInstaller(Env* env, CSfxArchive* archive, const std::vector<unsigned char>& stub, const CString& output,
+                   int nJobs, CFile& file, std::vector<SfxFailure>* pFailures) {
   try {
     if (!stub.empty()) file.Write(stub.data(), static_cast<unsigned>(stub.size()));
   } catch (const CFileException& failure) {
-    Report(file.GetFilePath(), failure.m_strReason);
+    pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
     return SFX_ERR_WRITE_OUTPUT;
   }
-  int result = archive->WriteArchive(file, OnProgress, pState);
-  pState->m_bar.Finish();
+  SharedProgress shared;
+  shared.m_nCount = archive->GetEntryCount();
+  int result = SFX_ERR_WRITE_OUTPUT;
+  if (nJobs <= 1 || archive->GetEntryCount() == 1) {
+    ProgressState state;
+    state.m_pArchive = archive;
+    state.m_pShared = &shared;
+    result = archive->WriteArchive(file, OnProgress, &state);
+    *pFailures = archive->GetFailures();
+  } else {
+    std::vector<CompressedEntry> entries(static_cast<size_t>(archive->GetEntryCount()));
+    result = CompressInParallel(env, *archive, output, std::min(nJobs, archive->GetEntryCount()), &shared, &entries);
+    for (const CompressedEntry& compressed : entries) {
+      pFailures->insert(pFailures->end(), compressed.m_failures.begin(), compressed.m_failures.end());
+    }
+    if (result == SFX_OK) result = AppendStreams(archive, entries, file, pFailures);
+    for (const CompressedEntry& compressed : entries) {
+      if (!compressed.m_strPath.IsEmpty()) env->RemoveFile(compressed.m_strPath);
+    }
+  }
+  shared.m_bar.Finish();
   try {
     file.Close();
   } catch (const CFileException& failure) {
     if (result == SFX_BUILD_COMPLETE) {
-      Report(failure.m_strFileName, failure.m_strReason);
+      pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
       result = SFX_ERR_WRITE_OUTPUT;
     }
   }
   return result;
 }
 
-int RunBuild(const std::vector<CString>& args) {
+int RunBuild(const std::vector<CString>& arguments) {
+  std::vector<CString> args = arguments;
+  int nJobs = 1;
+  if (int usage = TakeJobsOption(&args, &nJobs)) return usage;
   BuildOptions options;
   if (int usage = ParseBuildOptions(args, &options)) return usage;
   Env* env = Env::Default();
   const CString& output = options.m_strOutput;
   if (!CheckOutput(env, output)) return kExitFailure;
   CSfxArchive archive(env);
+  archive.SetStepSize(kStepSize);
   for (const CString& file : options.m_files) {
     CString reason;
     if (!archive.AddFile(file, &reason)) {
@@ -281,13 +455,15 @@ int RunBuild(const std::vector<CString>& args) {
 
   CString temporary;
   int result = SFX_ERR_WRITE_OUTPUT;
+  std::vector<SfxFailure> failures;
   {
     CFile file(env);
-    if (!CreateTemporaryOutput(env, output, &file, &temporary)) return kExitFailure;
-    ProgressState state;
-    state.m_pArchive = &archive;
-    state.m_nCount = archive.GetEntryCount();
-    result = WriteInstaller(&archive, stub, file, &state);
+    CString reason;
+    if (!CreateTemporaryFile(env, output, &file, &temporary, &reason)) {
+      Report(output, reason);
+      return kExitFailure;
+    }
+    result = WriteInstaller(env, &archive, stub, output, nJobs, file, &failures);
   }
   if (result == SFX_BUILD_COMPLETE && InterruptExitCode() == 0) {
     if (OsError error = env->RenameFile(temporary, output)) {
@@ -302,7 +478,7 @@ int RunBuild(const std::vector<CString>& args) {
   if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) {
     return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
   }
-  ReportFailures(archive, output, temporary, output);
+  ReportFailures(failures, output, false, temporary, output);
   return kExitFailure;
 }
 
@@ -312,7 +488,7 @@ int RunBuild(const std::vector<CString>& args) {
 // is reported as such. Reports and returns false on any failure.
 bool ReadArchive(CSfxArchive* archive, const CString& path) {
   if (archive->ReadDirectory(path) == SFX_OK) return true;
-  ReportFailures(*archive, path);
+  ReportFailures(archive->GetFailures(), path, true);
   return false;
 }
 
@@ -321,7 +497,7 @@ int RunList(const std::vector<CString>& args) {
   CSfxArchive archive;
   int result = archive.ReadDirectory(args[0]);
   if (result != SFX_OK && result != SFX_ERR_EMPTY) {
-    ReportFailures(archive, args[0]);
+    ReportFailures(archive.GetFailures(), args[0], true);
     return kExitFailure;
   }
   std::printf("index\tname\tsize\tcompressed\toffset\n");
@@ -336,7 +512,7 @@ int RunList(const std::vector<CString>& args) {
   std::printf("total\t%s\t%llu\t%llu\n", CountOfFiles(archive.GetEntryCount()).GetString(),
               static_cast<unsigned long long>(nTotalSize), static_cast<unsigned long long>(nTotalCompressed));
   if (result == SFX_ERR_EMPTY) {
-    ReportFailures(archive, args[0]);
+    ReportFailures(archive.GetFailures(), args[0], true);
     return kExitFailure;
   }
   return kExitOk;
@@ -379,23 +555,65 @@ bool SelectEntries(const CSfxArchive& archive, const CString& path, const std::v
   return true;
 }
 
-// Extracts the entries at `indices` of the archive at `path` into
-// `folder`, through `env`. Returns the archive's result code, with every
-// failure reported.
-int ExtractSelected(Env* env, const CString& path, const std::vector<int>& indices, const CString& folder) {
-  CSfxArchive archive(env);
-  archive.SetArchivePath(path);
-  ProgressState state;
-  state.m_pArchive = &archive;
-  state.m_nCount = static_cast<int>(indices.size());
-  archive.SetProgressCallback(OnProgress, &state);
-  int result = archive.ExtractEntries(indices, folder);
-  state.m_bar.Finish();
-  if (result != SFX_OK && result != SFX_ERR_CANCELLED) ReportFailures(archive, path);
-  return result;
+// `indices` dealt out to `nJobs` lists of about equal size in bytes: the
+// largest entries first, each to the list that holds the fewest bytes.
+std::vector<std::vector<int>> DealEntries(const CSfxArchive& archive, const std::vector<int>& indices, int nJobs) {
+  std::vector<int> bySize = indices;
+  std::stable_sort(bySize.begin(), bySize.end(),
+                   [&](int a, int b) { return archive.GetEntry(a).m_nSize > archive.GetEntry(b).m_nSize; });
+  std::vector<std::vector<int>> lists(static_cast<size_t>(std::max(1, nJobs)));
+  std::vector<uint64_t> bytes(lists.size(), 0);
+  for (int index : bySize) {
+    size_t lightest = static_cast<size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
+    lists[lightest].push_back(index);
+    bytes[lightest] += archive.GetEntry(index).m_nSize + 1;
+  }
+  lists.erase(std::remove_if(lists.begin(), lists.end(), [](const std::vector<int>& list) { return list.empty(); }),
+              lists.end());
+  return lists;
 }
 
-int RunExtract(const std::vector<CString>& args) {
+// Extracts the entries at `indices` of `archive` (its directory read) into
+// `folder`, through `env`, on up to `nJobs` threads, each with an archive
+// object of its own. Returns SFX_OK, SFX_ERR_CANCELLED, or the failure,
+// with every failure reported.
+int ExtractSelected(Env* env, const CSfxArchive& archive, const CString& path, const std::vector<int>& indices,
+                    const CString& folder, int nJobs) {
+  std::vector<std::vector<int>> lists = DealEntries(archive, indices, nJobs);
+  std::vector<int> results(lists.size(), SFX_ERR_CANCELLED);
+  std::vector<std::vector<SfxFailure>> failures(lists.size());
+  SharedProgress shared;
+  shared.m_nCount = static_cast<int>(indices.size());
+  bool bStarted = RunInParallel(static_cast<int>(lists.size()), [&](int nWorker) {
+    size_t k = static_cast<size_t>(nWorker);
+    CSfxArchive worker(env);
+    worker.SetStepSize(kStepSize);
+    worker.SetArchivePath(path);
+    ProgressState state;
+    state.m_pArchive = &worker;
+    state.m_pShared = &shared;
+    worker.SetProgressCallback(OnProgress, &state);
+    // A failed entry does not stop the others, as with one thread.
+    results[k] = worker.ExtractEntries(lists[k], folder);
+    failures[k] = worker.GetFailures();
+  });
+  shared.m_bar.Finish();
+  if (!bStarted) {
+    Report(path, "the threads for -j cannot be started; try -j 1");
+    return SFX_ERR_WRITE_OUTPUT;
+  }
+  int result = SFX_OK;
+  for (size_t k = 0; k < lists.size(); ++k) {
+    if (results[k] != SFX_OK && (result == SFX_OK || result == SFX_ERR_CANCELLED)) result = results[k];
+    ReportFailures(failures[k], path, true);
+  }
+  return InterruptExitCode() != 0 ? SFX_ERR_CANCELLED : result;
+}
+
+int RunExtract(const std::vector<CString>& arguments) {
+  std::vector<CString> args = arguments;
+  int nJobs = 1;
+  if (int usage = TakeJobsOption(&args, &nJobs)) return usage;
   if (args.size() < 2) return UsageError("extract needs ARCHIVE and DIR");
   Env* env = Env::Default();
   const CString& path = args[0];
@@ -407,7 +625,7 @@ int RunExtract(const std::vector<CString>& args) {
       !CreateFolders(env, folder)) {
     return kExitFailure;
   }
-  int result = ExtractSelected(env, path, indices, folder);
+  int result = ExtractSelected(env, archive, path, indices, folder, nJobs);
   if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) {
     return ReportInterrupt(path, "the entry being extracted was not put in place");
   }
@@ -417,13 +635,16 @@ int RunExtract(const std::vector<CString>& args) {
   return kExitOk;
 }
 
-int RunVerify(const std::vector<CString>& args) {
+int RunVerify(const std::vector<CString>& arguments) {
+  std::vector<CString> args = arguments;
+  int nJobs = 1;
+  if (int usage = TakeJobsOption(&args, &nJobs)) return usage;
   if (args.size() != 1) return UsageError("verify needs exactly one ARCHIVE");
   DiscardEnv discard;
   CSfxArchive archive(&discard);
   std::vector<int> indices;
   if (!ReadArchive(&archive, args[0]) || !SelectEntries(archive, args[0], {}, &indices)) return kExitFailure;
-  int result = ExtractSelected(&discard, args[0], indices, "verify");
+  int result = ExtractSelected(&discard, archive, args[0], indices, "verify", nJobs);
   if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) return ReportInterrupt(args[0], "not verified");
   if (result != SFX_OK) {
     Report(args[0], "is not intact");

@@ -36,7 +36,7 @@ class SfxpackTest : public ::testing::Test {
 TEST_F(SfxpackTest, HelpAndVersionSucceed) {
   ToolRun help = Run({"--help"});
   EXPECT_EQ(help.nExitCode, 0);
-  EXPECT_NE(help.strOut.find("sfxpack build -o OUTPUT [--stub STUB | --arch x86|x64] FILE..."), std::string::npos);
+  EXPECT_NE(help.strOut.find("sfxpack build [-j N] -o OUTPUT [--stub STUB | --arch x86|x64] FILE..."), std::string::npos);
   EXPECT_TRUE(help.strErr.empty());
   ToolRun version = Run({"--version"});
   EXPECT_EQ(version.nExitCode, 0);
@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"build", "-o"}, "build: an option lacks its value"},
                       UsageCase{{"list"}, "list needs exactly one ARCHIVE"},
                       UsageCase{{"extract", "a"}, "extract needs ARCHIVE and DIR"},
-                      UsageCase{{"verify", "a", "b"}, "verify needs exactly one ARCHIVE"}));
+                      UsageCase{{"verify", "a", "b"}, "verify needs exactly one ARCHIVE"},
+                      UsageCase{{"verify", "-j", "0", "a"}, "-j takes a number of threads from 1 to 64"},
+                      UsageCase{{"extract", "-jx", "a", "d"}, "-j takes a number of threads from 1 to 64"},
+                      UsageCase{{"build", "-o", "x", "--stub", "s", "f", "-j"}, "-j lacks its number"}));
 
 TEST_F(SfxpackTest, BuildsAnInstallerThatListsVerifiesAndExtracts) {
   ToolRun build = Run(BuildArgs(m_strOutput));
@@ -110,6 +113,33 @@ TEST_F(SfxpackTest, TheSameInputsGiveByteIdenticalInstallers) {
   EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(m_strOutput));
   ASSERT_EQ(Run(BuildArgs(m_strOutput)).nExitCode, 0) << "rebuilding over an existing installer";
   EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(m_strOutput));
+}
+
+// Entries are compressed and inflated on several threads with -j; the
+// installer is the same, byte for byte, and so are the extracted files.
+TEST_F(SfxpackTest, EveryNumberOfJobsGivesTheSameInstallerAndTheSameFiles) {
+  std::string gamma = m_dir.File("gamma.txt");
+  WriteWholeFile(gamma, MixedContent(90000, 12));
+  std::vector<std::string> inputs = {m_strA, m_strB, m_strEmpty, gamma};
+  std::string reference;
+  for (const char* jobs : {"1", "2", "3", "8"}) {
+    std::string output = m_dir.File(std::string("j") + jobs + ".exe");
+    std::vector<std::string> args = {"build", "-j", jobs, "-o", output, "--stub", m_strStub};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    ToolRun build = Run(args);
+    ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+    if (reference.empty()) reference = ReadWholeFile(output);
+    EXPECT_EQ(ReadWholeFile(output), reference) << "-j " << jobs;
+    ToolRun verify = Run({"verify", "-j", jobs, output});
+    EXPECT_EQ(verify.nExitCode, 0) << verify.strErr;
+    TempDir out;
+    ToolRun extract = Run({"extract", "-j", jobs, output, out.Path()});
+    ASSERT_EQ(extract.nExitCode, 0) << extract.strErr;
+    EXPECT_EQ(ListFolder(out.Path()), (std::vector<std::string>{"alpha.txt", "beta.bin", "empty.dat", "gamma.txt"}));
+    EXPECT_EQ(ReadWholeFile(out.File("beta.bin")), MixedContent(200000, 11));
+    EXPECT_EQ(ReadWholeFile(out.File("gamma.txt")), MixedContent(90000, 12));
+  }
+  EXPECT_EQ(ListFolder(m_dir.Path()).size(), 9u) << "the four installers beside the inputs, no temporary file";
 }
 
 TEST_F(SfxpackTest, AFailedBuildLeavesTheExistingInstallerUntouched) {
