@@ -14,6 +14,7 @@ class FaultyFile : public EnvFile {
       : m_pEnv(env), m_pBase(std::move(base)), m_nBias(bias) {}
 
   OsError Read(void* buffer, size_t count, size_t* pnRead) override {
+    ++m_pEnv->m_nReads;
     if (FaultyEnv::CountDown(&m_pEnv->m_nReadsLeft)) return FaultyEnv::kInjectedError;
     return m_pBase->Read(buffer, count, pnRead);
   }

@@ -28,6 +28,7 @@ class FaultyEnv : public Env {
   // bytes larger than the real ones (seeks are translated to match).
   void PretendLarger(const std::string& path, uint64_t bias) { m_biases[path] = bias; }
 
+  int GetReadCount() const { return m_nReads; }
   int GetWriteCount() const { return m_nWrites; }
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
@@ -50,6 +51,7 @@ class FaultyEnv : public Env {
   int m_nReadsLeft = 0;
   int m_nWritesLeft = 0;
   int m_nSeeksLeft = 0;
+  int m_nReads = 0;
   int m_nWrites = 0;
   std::set<std::string> m_failingOpens;
   std::map<std::string, uint64_t> m_biases;
