@@ -13,6 +13,7 @@
 
 #include "framework/env.h"
 #include "framework/file.h"
+#include "sfx/pe_certificate.h"
 #include "sfx/sfx_archive.h"
 #include "tools/discard_env.h"
 #include "tools/embedded_stubs.h"
@@ -38,6 +39,8 @@ const char kUsage[] =
     "extract  writes every entry of ARCHIVE into the existing folder DIR\n"
     "verify   decompresses every entry of ARCHIVE without writing and reports\n"
     "         whether the archive is intact\n"
+    "list and verify end with a line saying who signed a signed ARCHIVE; they\n"
+    "do not check the signature (osslsigncode verify does)\n"
     "\n"
     "Exit status: 0 on success, 1 on failure, 2 for a wrong command line.\n";
 
@@ -178,6 +181,18 @@ int RunBuild(const std::vector<CString>& args) {
   return kExitOk;
 }
 
+// A last line for a signed installer: who signed it, as far as its
+// certificate names the signer. The signature itself is not checked.
+void PrintSigner(const CString& path) {
+  CString signer;
+  if (!FindSigner(Env::Default(), path, &signer)) return;
+  if (signer.IsEmpty()) {
+    std::printf("%s: signed (the signature is not checked)\n", path.GetString());
+  } else {
+    std::printf("%s: signed by %s (the signature is not checked)\n", path.GetString(), signer.GetString());
+  }
+}
+
 // Reads the directory of `path` into `archive`; an archive without entries
 // counts as read. Reports and returns false on failure.
 bool ReadArchive(CSfxArchive* archive, const CString& path) {
@@ -196,6 +211,7 @@ int RunList(const std::vector<CString>& args) {
     std::printf("%d\t%s\t%u\t%u\t%u\n", i, entry.m_strName.GetString(), static_cast<unsigned>(entry.m_nSize),
                 static_cast<unsigned>(entry.m_nCompressedSize), static_cast<unsigned>(entry.m_nOffset));
   }
+  PrintSigner(args[0]);
   return kExitOk;
 }
 
@@ -244,6 +260,7 @@ int RunVerify(const std::vector<CString>& args) {
     return kExitFailure;
   }
   std::printf("%s: intact, %d entries\n", args[0].GetString(), nEntries);
+  PrintSigner(args[0]);
   return kExitOk;
 }
 
