@@ -8,8 +8,8 @@
 // A table counts here only when it is whole: the file is a PE file whose
 // headers lie inside it, the table starts on a multiple of 8 behind the
 // section table, runs exactly to the end of the file, and its certificate
-// entries (each at least 8 bytes long, each padded to a multiple of 8) fill
-// it exactly. Anything else is no table, and the archive ends at the end of
+// entries (at most 32, each at least 8 bytes long, each padded to a multiple
+// of 8) fill it exactly. Anything else is no table, and the archive ends at the end of
 // the file as in an unsigned installer. Every read stays inside the file;
 // nothing here judges whether a signature is valid or trusted.
 #pragma once
