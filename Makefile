@@ -7,6 +7,12 @@
 # Order: the two installer stubs first, then the native sfxpack that carries
 # them and appends the payload, then the complete Windows builds.
 JOBS ?= $(shell nproc)
+# Signing: with SIGN_CERT and SIGN_KEY (PEM certificate and key) the build
+# ends by signing every installer in dist/ with osslsigncode; without them
+# nothing is signed.
+SIGN_CERT ?=
+SIGN_KEY ?=
+INSTALLERS = dist/x64/BxSetup.exe dist/x86/BxSetup.exe
 
 .PHONY: all bootstrap build stubs native win64 win32 test test-native test-win64 test-asan fuzz-build fuzz fuzz-smoke demo clean
 
@@ -16,6 +22,10 @@ bootstrap:
 	@sh scripts/bootstrap
 
 build: win64 win32
+ifneq ($(SIGN_CERT)$(SIGN_KEY),)
+	@test -n "$(SIGN_CERT)" && test -n "$(SIGN_KEY)" || { echo "make: signing needs both SIGN_CERT and SIGN_KEY" >&2; exit 2; }
+	for installer in $(INSTALLERS); do sh scripts/sign-installer "$(SIGN_CERT)" "$(SIGN_KEY)" $$installer || exit 1; done
+endif
 
 stubs: bootstrap
 	cmake --preset win32 >/dev/null

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sfx/entry_name.h"
+#include "sfx/pe_certificate.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
   CString fault;
   int nEntries = 0;
   try {
-    uint64_t nLength = file.GetLength();
+    // A signed file's certificate table stands behind the archive.
+    uint64_t nLength = FindArchiveEnd(file, file.GetLength());
     char magic[SFX_MAGIC_LENGTH], version[SFX_VERSION_LENGTH];
     uint32_t nCount = 0;
     if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH, magic, SFX_MAGIC_LENGTH) ||

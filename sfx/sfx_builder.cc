@@ -14,6 +14,20 @@ void WriteUint32(CFile& output, uint32_t value) {
   output.Write(bytes, 4);
 }
 
+// Writes the zero bytes, at most SFX_ALIGNMENT - 1 and pointed at by no
+// record, that go between the last stream and the directory so that the
+// file ends on a multiple of SFX_ALIGNMENT: a signer appends its certificate
+// table on such a boundary, so the trailer then ends where the table begins.
+void WriteAlignment(CFile& output, const SfxEntry* entries, int nEntries) {
+  uint64_t nEnd = output.GetPosition() + SFX_TRAILER_SIZE;
+  for (int i = 0; i < nEntries; ++i) {
+    nEnd += SFX_RECORD_FIXED_SIZE + static_cast<uint64_t>(entries[i].m_strName.GetLength());
+  }
+  const unsigned char zeros[SFX_ALIGNMENT] = {};
+  unsigned nPadding = static_cast<unsigned>((SFX_ALIGNMENT - nEnd % SFX_ALIGNMENT) % SFX_ALIGNMENT);
+  if (nPadding != 0) output.Write(zeros, nPadding);
+}
+
 }  // namespace
 
 bool CSfxArchive::AddFile(CString path, CString* pstrReason) {
@@ -150,6 +164,7 @@ int CSfxArchive::WriteArchiveNow(CFile& output, SfxProgressFn callback, void* us
 
 int CSfxArchive::WriteDirectoryNow(CFile& output) {
   try {
+    WriteAlignment(output, m_entries, m_nEntries);
     for (int i = 0; i < m_nEntries; ++i) {
       const SfxEntry& entry = m_entries[i];
       WriteUint32(output, entry.m_nOffset);

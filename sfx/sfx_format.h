@@ -2,10 +2,14 @@
 // of the format, the result codes of every archive operation and the codes
 // of the progress callback.
 //
-// The file: stub | entry streams | directory | trailer. Integers are 32-bit
-// little-endian. Directory record i: stream offset, uncompressed size,
-// compressed size, name (L bytes, no terminator), L. Trailer (the last 18
-// bytes): entry count, SFX_VERSION, SFX_MAGIC.
+// The file: stub | entry streams | up to 7 zero bytes | directory |
+// trailer. The builder pads so that the file ends on a multiple of
+// SFX_ALIGNMENT bytes; readers pass over the padding, as no record points at
+// it. A signed installer carries its certificate table behind the trailer
+// (sfx/pe_certificate.h). Integers are 32-bit little-endian. Directory
+// record i: stream offset, uncompressed size, compressed size, name (L
+// bytes, no terminator), L. Trailer (the last 18 bytes): entry count,
+// SFX_VERSION, SFX_MAGIC.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,7 @@
 #define SFX_MAX_ENTRIES 256
 #define SFX_MAX_NAME_LENGTH 1000   // bytes of one entry name
 #define SFX_MAX_OFFSET 0x7FFFFFFFu  // every stream offset lies below 2^31
+#define SFX_ALIGNMENT 8             // the builder ends every file on a multiple of this
 #define SFX_STUB_RESOURCE_TYPE "SFX_EXE"
 #define SFX_ZLIB_LEVEL 6
 

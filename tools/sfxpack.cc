@@ -21,6 +21,7 @@
 #include "framework/env.h"
 #include "framework/file.h"
 #include "sfx/entry_name.h"
+#include "sfx/pe_certificate.h"
 #include "sfx/sfx_archive.h"
 #include "tools/discard_env.h"
 #include "tools/embedded_stubs.h"
@@ -38,6 +39,11 @@ enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 const unsigned kStepSize = 256 * 1024;
 const int kMaxJobs = 64;
 
+// The line the help of list and verify adds.
+#define BX_SIGNER_HELP \
+  "    ends with a line saying who signed a signed ARCHIVE; the signature\n" \
+  "    itself is not checked (osslsigncode verify does)\n"
+
 const char kBuildHelp[] =
     "sfxpack build [-j N] -o OUTPUT [--stub STUB | --arch x86|x64] FILE...\n"
     "    writes the installer OUTPUT: the stub program STUB followed by an\n"
@@ -49,7 +55,7 @@ const char kBuildHelp[] =
 const char kListHelp[] =
     "sfxpack list ARCHIVE\n"
     "    prints a header, one line per entry (index, name, size, compressed\n"
-    "    size, stream offset, separated by tabs) and a totals line\n";
+    "    size, stream offset, separated by tabs) and a totals line;\n" BX_SIGNER_HELP;
 const char kExtractHelp[] =
     "sfxpack extract [-j N] ARCHIVE DIR [NAME...]\n"
     "    writes every entry of ARCHIVE, or only the entries NAME..., into DIR\n"
@@ -59,7 +65,7 @@ const char kExtractHelp[] =
 const char kVerifyHelp[] =
     "sfxpack verify [-j N] ARCHIVE\n"
     "    decompresses every entry of ARCHIVE without writing and reports\n"
-    "    whether the archive is intact; -j N as for extract\n";
+    "    whether the archive is intact; -j N as for extract;\n" BX_SIGNER_HELP;
 const char kExitHelp[] =
     "\nExit status: 0 on success, 1 on failure, 2 for a wrong command line,\n"
     "130 or 143 when interrupted (Windows: 1).\n";
@@ -482,6 +488,18 @@ int RunBuild(const std::vector<CString>& arguments) {
   return kExitFailure;
 }
 
+// A last line for a signed installer: who signed it, as far as its
+// certificate names the signer. The signature itself is not checked.
+void PrintSigner(const CString& path) {
+  CString signer;
+  if (!FindSigner(Env::Default(), path, &signer)) return;
+  if (signer.IsEmpty()) {
+    std::printf("%s: signed (the signature is not checked)\n", path.GetString());
+  } else {
+    std::printf("%s: signed by %s (the signature is not checked)\n", path.GetString(), signer.GetString());
+  }
+}
+
 // --- list, extract, verify -------------------------------------------------
 
 // Reads the directory of `path` into `archive`. An archive without entries
@@ -511,6 +529,7 @@ int RunList(const std::vector<CString>& args) {
   }
   std::printf("total\t%s\t%llu\t%llu\n", CountOfFiles(archive.GetEntryCount()).GetString(),
               static_cast<unsigned long long>(nTotalSize), static_cast<unsigned long long>(nTotalCompressed));
+  PrintSigner(args[0]);
   if (result == SFX_ERR_EMPTY) {
     ReportFailures(archive.GetFailures(), args[0], true);
     return kExitFailure;
@@ -651,6 +670,7 @@ int RunVerify(const std::vector<CString>& arguments) {
     return kExitFailure;
   }
   std::printf("%s: intact, %s\n", args[0].GetString(), CountOfFiles(archive.GetEntryCount()).GetString());
+  PrintSigner(args[0]);
   return kExitOk;
 }
 

@@ -58,9 +58,17 @@ TEST_F(BuilderTest, WritesTheFormatLayout) {
   EXPECT_EQ(bytes.substr(bytes.size() - 14), "1.10!QORT_SFX!");
   EXPECT_EQ(Uint32At(bytes, bytes.size() - 18), 3u);
 
-  // Records 0..2 front to back right after the last stream.
-  size_t at = stub.size() + m_archive.GetEntry(0).m_nCompressedSize + m_archive.GetEntry(1).m_nCompressedSize +
-              m_archive.GetEntry(2).m_nCompressedSize;
+  // Records 0..2 front to back after the last stream and the padding: the
+  // builder ends the file on a multiple of 8 bytes (so that a signer's
+  // certificate table starts right behind the trailer) with up to 7 zero
+  // bytes between the last stream and the directory.
+  size_t nStreamsEnd = stub.size() + m_archive.GetEntry(0).m_nCompressedSize +
+                       m_archive.GetEntry(1).m_nCompressedSize + m_archive.GetEntry(2).m_nCompressedSize;
+  size_t nDirectoryAndTrailer = 3 * 16 + std::string("zero.dathundred.datfive.dat").size() + 18;
+  size_t nPadding = (8 - (nStreamsEnd + nDirectoryAndTrailer) % 8) % 8;
+  EXPECT_EQ(bytes.size(), nStreamsEnd + nPadding + nDirectoryAndTrailer);
+  EXPECT_EQ(bytes.substr(nStreamsEnd, nPadding), std::string(nPadding, '\0'));
+  size_t at = nStreamsEnd + nPadding;
   uint32_t nExpectedOffset = static_cast<uint32_t>(stub.size());
   for (int i = 0; i < 3; ++i) {
     const SfxEntry& entry = m_archive.GetEntry(i);
@@ -85,6 +93,29 @@ TEST_F(BuilderTest, WritesTheFormatLayout) {
     EXPECT_EQ(reader.GetEntry(i).m_nCompressedSize, m_archive.GetEntry(i).m_nCompressedSize);
   }
   EXPECT_EQ(reader.GetEntry(2).m_nSize, 5000u);
+}
+
+// Names of 1 to 8 bytes make every remainder modulo 8 before the padding.
+TEST_F(BuilderTest, EndsEveryInstallerOnAMultipleOf8WithZerosBeforeTheDirectory) {
+  for (int nNameLength = 1; nNameLength <= 8; ++nNameLength) {
+    CSfxArchive archive;
+    std::string name(static_cast<size_t>(nNameLength), 'n');
+    ASSERT_TRUE(archive.AddFile(Source(name, "content").c_str()));
+    ASSERT_EQ(archive.BuildFromResource(kTestStubId, m_strOutput.c_str(), nullptr, nullptr), SFX_OK);
+    std::string bytes = ReadWholeFile(m_strOutput);
+    size_t nStreamsEnd = TestStubBytes().size() + archive.GetEntry(0).m_nCompressedSize;
+    size_t nDirectoryStart = bytes.size() - 18 - 16 - name.size();
+    EXPECT_EQ(bytes.size() % 8, 0u) << name;
+    ASSERT_GE(nDirectoryStart, nStreamsEnd) << name;
+    size_t nPadding = nDirectoryStart - nStreamsEnd;
+    EXPECT_LE(nPadding, 7u) << name;
+    EXPECT_EQ(bytes.substr(nStreamsEnd, nPadding), std::string(nPadding, '\0')) << name;
+    EXPECT_EQ(Uint32At(bytes, nDirectoryStart), static_cast<uint32_t>(TestStubBytes().size())) << name;
+    CSfxArchive reader;
+    reader.SetArchivePath(m_strOutput.c_str());
+    ASSERT_EQ(reader.ExtractAll(m_extracted.Path().c_str(), nullptr, nullptr), SFX_OK) << name;
+    EXPECT_EQ(ReadWholeFile(m_extracted.File(name)), "content");
+  }
 }
 
 TEST_F(BuilderTest, ItsStreamsAreZlibLevelSixAsTheFormatSays) {

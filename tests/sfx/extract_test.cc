@@ -229,7 +229,10 @@ TEST_F(ExtractTest, AFailingArchiveReadFailsThatEntryWithoutAnException) {
   FaultyEnv env;
   CSfxArchive archive(&env);
   UseArchive(&archive);
-  env.FailNthRead(5 * 5 + 3 + 1);  // past the directory walk (3 + 5 x 5 reads), the first data read
+  // The first data read, right after the reads of the directory (the
+  // trailer, 5 x 5 record fields, and the look for a certificate table).
+  ASSERT_EQ(archive.ReadDirectory(m_strArchive.c_str()), SFX_OK);
+  env.FailNthRead(env.GetReadCount() + 1);
   int result = SFX_OK;
   EXPECT_NO_THROW(result = archive.ExtractAll(m_out.Path().c_str(), RecordProgress, &m_recorder));
   EXPECT_EQ(result, SFX_ERR_WRITE_OUTPUT);

@@ -38,6 +38,7 @@ void HandArchive::Layout() {
 std::string HandArchive::Bytes() const {
   std::string bytes = m_strStub;
   for (const HandEntry& entry : m_entries) bytes += entry.strStream;
+  bytes += m_strGap;
   for (const HandEntry& entry : m_entries) {
     AppendUint32(&bytes, entry.nOffset);
     AppendUint32(&bytes, entry.nSize);

@@ -27,12 +27,14 @@ class HandArchive {
   // Offsets as the format lays them out for the current streams.
   void Layout();
 
-  // The whole file: stub, streams, directory records as the entries' fields
-  // say, the count field, the version text, the magic and `strAfterMagic`.
+  // The whole file: stub, streams, `strGap`, directory records as the
+  // entries' fields say, the count field, the version text, the magic and
+  // `strAfterMagic`.
   std::string Bytes() const;
 
   std::vector<HandEntry> m_entries;
   std::string m_strStub;
+  std::string m_strGap;  // between the last stream and the directory
   int64_t m_nCountField = -1;  // -1: the real number of entries
   std::string m_strVersion = "1.10";
   std::string m_strAfterMagic;

@@ -1,5 +1,8 @@
 #include "tests/support/faulty_env.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if defined(_WIN32)
 #include <windows.h>
 const OsError FaultyEnv::kInjectedError = ERROR_DISK_FULL;
@@ -11,22 +14,48 @@ const OsError FaultyEnv::kInjectedError = ENOSPC;
 class FaultyFile : public EnvFile {
  public:
   FaultyFile(FaultyEnv* env, std::unique_ptr<EnvFile> base, uint64_t bias)
-      : m_pEnv(env), m_pBase(std::move(base)), m_nBias(bias) {}
+      : m_pEnv(env), m_pBase(std::move(base)), m_nBias(bias), m_nPosition(bias) {}
 
+  // Reads in the pretended front (the first m_nBias bytes) give zeros.
   OsError Read(void* buffer, size_t count, size_t* pnRead) override {
     if (m_pEnv->CountCall(FaultyEnv::kRead)) return FaultyEnv::kInjectedError;
-    return m_pBase->Read(buffer, count, pnRead);
+    *pnRead = 0;
+    if (m_nPosition < m_nBias) {
+      size_t nZeros = static_cast<size_t>(std::min<uint64_t>(count, m_nBias - m_nPosition));
+      std::memset(buffer, 0, nZeros);
+      *pnRead = nZeros;
+      m_nPosition += nZeros;
+      if (nZeros == count) return 0;
+    }
+    size_t nRead = 0;
+    OsError error = m_pBase->Read(static_cast<char*>(buffer) + *pnRead, count - *pnRead, &nRead);
+    *pnRead += nRead;
+    m_nPosition += nRead;
+    return error;
   }
   OsError Write(const void* data, size_t count) override {
     if (m_pEnv->CountCall(FaultyEnv::kWrite)) return FaultyEnv::kInjectedError;
-    return m_pBase->Write(data, count);
+    OsError error = m_pBase->Write(data, count);
+    if (error == 0) m_nPosition += count;
+    return error;
   }
   OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
     if (m_pEnv->CountCall(FaultyEnv::kSeek)) return FaultyEnv::kInjectedError;
-    if (origin == kFromBegin) offset -= static_cast<int64_t>(m_nBias);
-    OsError error = m_pBase->Seek(offset, origin, pnPosition);
-    *pnPosition += m_nBias;
-    return error;
+    uint64_t nLength = 0;
+    if (OsError error = GetLength(&nLength)) return error;
+    int64_t base = origin == kFromBegin ? 0 : origin == kFromCurrent ? static_cast<int64_t>(m_nPosition)
+                                                                     : static_cast<int64_t>(nLength);
+    int64_t target = base + offset;
+    if (target < 0) return m_pBase->Seek(-1, kFromBegin, pnPosition);  // the system's own error
+    uint64_t nBasePosition = 0;
+    uint64_t nTarget = static_cast<uint64_t>(target);
+    if (OsError error = m_pBase->Seek(static_cast<int64_t>(nTarget > m_nBias ? nTarget - m_nBias : 0), kFromBegin,
+                                      &nBasePosition)) {
+      return error;
+    }
+    m_nPosition = nTarget;
+    *pnPosition = nTarget;
+    return 0;
   }
   OsError GetLength(uint64_t* pnLength) override {
     OsError error = m_pBase->GetLength(pnLength);
@@ -34,9 +63,8 @@ class FaultyFile : public EnvFile {
     return error;
   }
   OsError GetPosition(uint64_t* pnPosition) override {
-    OsError error = m_pBase->GetPosition(pnPosition);
-    *pnPosition += m_nBias;
-    return error;
+    *pnPosition = m_nPosition;
+    return 0;
   }
   OsError GetIdentity(FileIdentity* pIdentity) override { return m_pBase->GetIdentity(pIdentity); }
   // An injected failure still closes the real file, as a system does when
@@ -50,6 +78,7 @@ class FaultyFile : public EnvFile {
   FaultyEnv* m_pEnv;
   std::unique_ptr<EnvFile> m_pBase;
   uint64_t m_nBias;
+  uint64_t m_nPosition;  // as the file is pretended to be
 };
 
 bool FaultyEnv::CountCall(Operation operation) {

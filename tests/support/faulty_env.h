@@ -31,12 +31,14 @@ class FaultyEnv : public Env {
   void FailNthWrite(int n) { FailNth(kWrite, n); }
   void FailNthSeek(int n) { FailNth(kSeek, n); }
   void FailOpen(const std::string& path) { m_failingOpens.insert(path); }
-  // Files opened at `path` from now on report lengths and positions `bias`
-  // bytes larger than the real ones (seeks are translated to match).
+  // Files opened at `path` from now on look `bias` bytes larger than they
+  // are: their real bytes follow `bias` pretended ones that read as zeros
+  // (a new file's position starts behind them).
   void PretendLarger(const std::string& path, uint64_t bias) { m_biases[path] = bias; }
 
   // Calls of `operation` made so far, failed ones included.
   int GetCount(Operation operation) const { return m_nCalls[operation]; }
+  int GetReadCount() const { return GetCount(kRead); }
   int GetWriteCount() const { return GetCount(kWrite); }
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;

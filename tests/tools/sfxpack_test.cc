@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -369,5 +371,128 @@ INSTANTIATE_TEST_SUITE_P(Architectures, SfxpackBuiltInStubTest,
                          ::testing::Values(BuiltInStubCase{{}, "x86", BX_EMBEDDED_STUB_X86},
                                            BuiltInStubCase{{"--arch", "x86"}, "x86", BX_EMBEDDED_STUB_X86},
                                            BuiltInStubCase{{"--arch", "x64"}, "x64", BX_EMBEDDED_STUB_X64}));
+
+#if !defined(_WIN32)
+// Installers signed as a publisher signs them: osslsigncode with a
+// throwaway certificate made for the test (the build's own scripts). The
+// signature appends a certificate table behind the trailer; sfxpack reads
+// the archive in front of it and names the signer, and osslsigncode, the
+// independent judge of the signature, accepts the file until a byte of the
+// payload changes.
+const char kSignerName[] = "Signing Test Publisher";
+
+uint32_t Uint32At(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The security directory (data directory entry 4) of a PE file, read as the
+// PE format places it: {file offset, size}.
+std::pair<uint32_t, uint32_t> SecurityDirectory(const std::string& pe) {
+  uint32_t nNt = Uint32At(pe, 0x3C);
+  uint32_t nOptional = nNt + 24;
+  bool bPe32Plus = static_cast<unsigned char>(pe[nOptional]) == 0x0B && pe[nOptional + 1] == 0x02;
+  uint32_t nEntry = nOptional + (bPe32Plus ? 112 : 96) + 4 * 8;
+  return {Uint32At(pe, nEntry), Uint32At(pe, nEntry + 4)};
+}
+
+class SfxpackSignedTest : public SfxpackTest, public ::testing::WithParamInterface<BuiltInStubCase> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam().stubPath).empty()) GTEST_SKIP() << "this sfxpack has no built-in stub to sign";
+    ToolRun certificate = Script("test-certificate", {m_keys.Path(), kSignerName});
+    ASSERT_EQ(certificate.nExitCode, 0) << certificate.strErr;
+  }
+
+  // Runs one of the build's scripts.
+  ToolRun Script(const std::string& name, const std::vector<std::string>& args) {
+    const char* source = std::getenv("BX_SOURCE_DIR");
+    std::vector<std::string> command = {std::string(source != nullptr ? source : ".") + "/scripts/" + name};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunTool("/bin/sh", command);
+  }
+  int OsslsigncodeVerify(const std::string& file) {
+    const char kVerify[] = "osslsigncode verify -CAfile \"$1\" -in \"$2\"";
+    return RunTool("/bin/sh", {"-c", kVerify, "sh", m_keys.File("cert.pem"), file}).nExitCode;
+  }
+
+  TempDir m_keys;
+};
+
+TEST_P(SfxpackSignedTest, ASignedInstallerListsVerifiesAndExtractsAsTheUnsignedOne) {
+  std::string unsignedPath = m_dir.File("unsigned.exe");
+  std::string signedPath = m_dir.File("signed.exe");
+  ToolRun build = Run({"build", "-o", unsignedPath, "--arch", GetParam().arch, m_strA, m_strB, m_strEmpty});
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  ToolRun sign = Script("sign-installer", {m_keys.File("cert.pem"), m_keys.File("key.pem"), unsignedPath, signedPath});
+  ASSERT_EQ(sign.nExitCode, 0) << sign.strErr;
+  EXPECT_EQ(sign.strOut, "signed " + signedPath + "\n");
+  EXPECT_EQ(OsslsigncodeVerify(signedPath), 0) << "the signature holds";
+
+  // The certificate table begins right where the unsigned installer ended.
+  const std::string before = ReadWholeFile(unsignedPath);
+  const std::string after = ReadWholeFile(signedPath);
+  const size_t nStub = ReadWholeFile(BuiltProgramPath(GetParam().stubPath)).size();
+  EXPECT_EQ(before.size() % 8, 0u);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(SecurityDirectory(before), std::make_pair(0u, 0u));
+  EXPECT_EQ(SecurityDirectory(after), std::make_pair(static_cast<uint32_t>(before.size()),
+                                                     static_cast<uint32_t>(after.size() - before.size())));
+  EXPECT_TRUE(after.compare(nStub, before.size() - nStub, before, nStub, before.size() - nStub) == 0)
+      << "the archive is untouched by the signing";
+
+  ToolRun listUnsigned = Run({"list", unsignedPath});
+  ToolRun listSigned = Run({"list", signedPath});
+  ASSERT_EQ(listSigned.nExitCode, 0) << listSigned.strErr;
+  EXPECT_EQ(std::count(listUnsigned.strOut.begin(), listUnsigned.strOut.end(), '\n'), 5) << "header, 3 entries, totals";
+  const std::string signerLine = signedPath + ": signed by " + kSignerName + " (the signature is not checked)\n";
+  EXPECT_EQ(listSigned.strOut, listUnsigned.strOut + signerLine);
+
+  ToolRun verify = Run({"verify", signedPath});
+  EXPECT_EQ(verify.nExitCode, 0) << verify.strErr;
+  EXPECT_EQ(verify.strOut, signedPath + ": intact, 3 files\n" + signerLine);
+  ToolRun verifyUnsigned = Run({"verify", unsignedPath});
+  EXPECT_EQ(verifyUnsigned.strOut, unsignedPath + ": intact, 3 files\n");
+
+  TempDir out;
+  ToolRun extract = Run({"extract", signedPath, out.Path()});
+  ASSERT_EQ(extract.nExitCode, 0) << extract.strErr;
+  EXPECT_EQ(ReadWholeFile(out.File("alpha.txt")), "alpha\n");
+  EXPECT_EQ(ReadWholeFile(out.File("beta.bin")), MixedContent(200000, 11));
+  EXPECT_TRUE(FileExists(out.File("empty.dat")));
+  EXPECT_EQ(ReadWholeFile(out.File("empty.dat")), "");
+}
+
+TEST_P(SfxpackSignedTest, AByteChangedInThePayloadAfterSigningIsFoundByBoth) {
+  std::string unsignedPath = m_dir.File("unsigned.exe");
+  std::string signedPath = m_dir.File("signed.exe");
+  ASSERT_EQ(Run({"build", "-o", unsignedPath, "--arch", GetParam().arch, m_strA, m_strB}).nExitCode, 0);
+  ASSERT_EQ(Script("sign-installer", {m_keys.File("cert.pem"), m_keys.File("key.pem"), unsignedPath, signedPath})
+                .nExitCode,
+            0);
+  // The middle of beta.bin's stream, from the directory as built.
+  const size_t nStub = ReadWholeFile(BuiltProgramPath(GetParam().stubPath)).size();
+  const size_t nBetaOffset = nStub + ZlibStream("alpha\n").size();
+  std::string bytes = ReadWholeFile(signedPath);
+  bytes[nBetaOffset + ZlibStream(MixedContent(200000, 11)).size() / 2] ^= 0x01;
+  std::string damaged = m_dir.File("damaged.exe");
+  WriteWholeFile(damaged, bytes);
+
+  EXPECT_NE(OsslsigncodeVerify(damaged), 0) << "the signature no longer matches";
+  ToolRun verify = Run({"verify", damaged});
+  EXPECT_EQ(verify.nExitCode, 1);
+  EXPECT_NE(verify.strErr.find("sfxpack: " + damaged + ": beta.bin: is damaged"), std::string::npos) << verify.strErr;
+  EXPECT_NE(verify.strErr.find("sfxpack: " + damaged + ": is not intact\n"), std::string::npos) << verify.strErr;
+  EXPECT_TRUE(verify.strOut.empty()) << verify.strOut;
+}
+
+INSTANTIATE_TEST_SUITE_P(Architectures, SfxpackSignedTest,
+                         ::testing::Values(BuiltInStubCase{{}, "x64", BX_EMBEDDED_STUB_X64},
+                                           BuiltInStubCase{{}, "x86", BX_EMBEDDED_STUB_X86}),
+                         [](const ::testing::TestParamInfo<BuiltInStubCase>& info) {
+                           return std::string(info.param.arch);
+                         });
+#endif
 
 }  // namespace
