@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sfx/entry_name.h"
+#include "sfx/sfx_transfer.h"
 #include "sfx/pe_certificate.h"
 
 namespace {
@@ -31,11 +32,7 @@ bool ReadUint32BeforeEnd(CFile& file, uint64_t length, uint64_t fromEnd, uint32_
 
 }  // namespace
 
-CSfxArchive::CSfxArchive(Env* env) : m_pEnv(env) {
-  std::memset(&m_stream, 0, sizeof m_stream);
-  m_stream.zalloc = Z_NULL;
-  m_stream.zfree = Z_NULL;
-  m_stream.opaque = Z_NULL;
+CSfxArchive::CSfxArchive(Env* env) : m_pEnv(env), m_pTransfer(new SfxTransferState) {
   m_strModulePath = m_pEnv->GetModulePath();
   m_strArchivePath = m_strModulePath;
 }

@@ -15,8 +15,6 @@
 // exactly as it was.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +33,8 @@ struct SfxFailure {
   CString m_strPath;
   CString m_strReason;
 };
+
+struct SfxTransferState;
 
 class CSfxArchive {
  public:
@@ -210,22 +210,15 @@ class CSfxArchive {
   int DeflateEntry(CFile& output, int index, SfxProgressFn callback, void* user);
 
   Env* m_pEnv;
-  z_stream m_stream;
+  // The zlib stream, the step buffers and the percent's base (see
+  // sfx_transfer.h), made with the object and shared by every transfer.
+  std::unique_ptr<SfxTransferState> m_pTransfer;
   CString m_strModulePath;
   CString m_strArchivePath;
   SfxEntry m_entries[SFX_MAX_ENTRIES];
   int m_nEntries = 0;
   SfxProgressFn m_pfnProgress = nullptr;
   void* m_pUser = nullptr;
-  unsigned char m_inBuf[SFX_BUFFER_SIZE];
-  unsigned char m_outBuf[SFX_BUFFER_SIZE];
-  // The buffers of the transfers: the two above, or for steps larger than
-  // them two halves of m_largeBuffers.
-  std::unique_ptr<unsigned char[]> m_largeBuffers;
-  unsigned char* m_pInBuf = m_inBuf;
-  unsigned char* m_pOutBuf = m_outBuf;
-  unsigned m_nStepSize = SFX_BUFFER_SIZE;
-  uint32_t m_nProgressTotal = 0;
   bool m_bBusy = false;
   bool m_bCancelRequested = false;
   std::vector<SfxFailure> m_failures;

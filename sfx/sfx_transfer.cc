@@ -4,6 +4,7 @@
 
 #include "sfx/entry_name.h"
 #include "sfx/sfx_archive.h"
+#include "sfx/sfx_transfer.h"
 
 namespace {
 
@@ -48,39 +49,32 @@ const int kTemporaryNameTries = 100;
 
 bool CSfxArchive::SetStepSize(unsigned nBytes) {
   if (m_bBusy || nBytes == 0) return false;
-  m_nStepSize = nBytes;
-  if (nBytes <= SFX_BUFFER_SIZE) {
-    m_largeBuffers.reset();
-    m_pInBuf = m_inBuf;
-    m_pOutBuf = m_outBuf;
-  } else {
-    m_largeBuffers.reset(new unsigned char[2 * static_cast<size_t>(nBytes)]);
-    m_pInBuf = m_largeBuffers.get();
-    m_pOutBuf = m_largeBuffers.get() + nBytes;
-  }
+  m_pTransfer->SetStepSize(nBytes);
   return true;
 }
 
 unsigned CSfxArchive::FillInput(CFile& input) {
-  if (m_stream.avail_in == 0) {
-    m_stream.next_in = m_pInBuf;
-    m_stream.avail_in = input.Read(m_pInBuf, m_nStepSize);
+  SfxTransferState& t = *m_pTransfer;
+  if (t.m_stream.avail_in == 0) {
+    t.m_stream.next_in = t.m_pInBuf;
+    t.m_stream.avail_in = input.Read(t.m_pInBuf, t.m_nStepSize);
   }
-  return m_stream.avail_in;
+  return t.m_stream.avail_in;
 }
 
 unsigned CSfxArchive::FlushOutput(CFile& output) {
-  unsigned nPending = m_nStepSize - m_stream.avail_out;
+  SfxTransferState& t = *m_pTransfer;
+  unsigned nPending = t.m_nStepSize - t.m_stream.avail_out;
   if (nPending != 0) {
-    output.Write(m_pOutBuf, nPending);
-    m_stream.next_out = m_pOutBuf;
-    m_stream.avail_out = m_nStepSize;
+    output.Write(t.m_pOutBuf, nPending);
+    t.m_stream.next_out = t.m_pOutBuf;
+    t.m_stream.avail_out = t.m_nStepSize;
   }
   return nPending;
 }
 
 int CSfxArchive::GetPercent() const {
-  return ComputePercent(m_nProgressTotal, static_cast<uint32_t>(m_stream.total_in));
+  return ComputePercent(m_pTransfer->m_nProgressTotal, static_cast<uint32_t>(m_pTransfer->m_stream.total_in));
 }
 
 int CSfxArchive::ComputePercent(uint32_t nTotal32, uint32_t nDone32) {
@@ -158,13 +152,15 @@ int CSfxArchive::InflateEntry(CFile& archive, int index, const CString& folder) 
 }
 
 int CSfxArchive::InflateInto(CFile& archive, const SfxEntry& entry, CFile& output) {
+  SfxTransferState& t = *m_pTransfer;
+  z_stream& stream = t.m_stream;
   archive.Seek(entry.m_nOffset, CFile::begin);
-  m_stream.avail_in = 0;
-  m_stream.next_out = m_pOutBuf;
-  m_stream.avail_out = m_nStepSize;
-  m_nProgressTotal = entry.m_nCompressedSize;
-  if (inflateInit(&m_stream) != Z_OK) return SFX_ERR_DAMAGED;
-  ZStreamGuard end(&m_stream, inflateEnd);
+  stream.avail_in = 0;
+  stream.next_out = t.m_pOutBuf;
+  stream.avail_out = t.m_nStepSize;
+  t.m_nProgressTotal = entry.m_nCompressedSize;
+  if (inflateInit(&stream) != Z_OK) return SFX_ERR_DAMAGED;
+  ZStreamGuard end(&stream, inflateEnd);
 
   // One inflate step per piece of input or of output. Once the archive
   // has no more input, a step still delivers what the library holds, and
@@ -174,7 +170,7 @@ int CSfxArchive::InflateInto(CFile& archive, const SfxEntry& entry, CFile& outpu
   int status = Z_OK;
   for (;;) {
     FillInput(archive);
-    status = inflate(&m_stream, Z_NO_FLUSH);
+    status = inflate(&stream, Z_NO_FLUSH);
     nWritten += FlushOutput(output);
     if (status != Z_OK || nWritten > entry.m_nSize) break;
     if (ReportProgress(m_pfnProgress, m_pUser)) return SFX_ERR_CANCELLED;
@@ -203,15 +199,17 @@ int CSfxArchive::DeflateEntry(CFile& output, int index, SfxProgressFn callback, 
   if (m_bCancelRequested) return SFX_ERR_CANCELLED;
   entry.m_nOffset = static_cast<uint32_t>(nOffset);
 
-  m_stream.avail_in = 0;
-  m_stream.next_out = m_pOutBuf;
-  m_stream.avail_out = m_nStepSize;
-  m_nProgressTotal = static_cast<uint32_t>(source.GetLength());
-  if (deflateInit(&m_stream, SFX_ZLIB_LEVEL) != Z_OK) {
+  SfxTransferState& t = *m_pTransfer;
+  z_stream& stream = t.m_stream;
+  stream.avail_in = 0;
+  stream.next_out = t.m_pOutBuf;
+  stream.avail_out = t.m_nStepSize;
+  t.m_nProgressTotal = static_cast<uint32_t>(source.GetLength());
+  if (deflateInit(&stream, SFX_ZLIB_LEVEL) != Z_OK) {
     AddFailure(entry.m_strName, entry.m_strSourcePath, "the compressor cannot start (out of memory)");
     return SFX_ERR_WRITE_OUTPUT;
   }
-  ZStreamGuard end(&m_stream, deflateEnd);
+  ZStreamGuard end(&stream, deflateEnd);
 
   // One deflate step per piece of input or of output; once the source is
   // read to its end, the steps finish the stream. The source is closed as
@@ -224,9 +222,9 @@ int CSfxArchive::DeflateEntry(CFile& output, int index, SfxProgressFn callback, 
       flush = Z_FINISH;
       source.Close();
     }
-    unsigned nAvailable = m_stream.avail_in;
-    status = deflate(&m_stream, flush);
-    nConsumed += nAvailable - m_stream.avail_in;
+    unsigned nAvailable = stream.avail_in;
+    status = deflate(&stream, flush);
+    nConsumed += nAvailable - stream.avail_in;
     nProduced += FlushOutput(output);
     if (status != Z_OK && status != Z_STREAM_END) {
       AddFailure(entry.m_strName, entry.m_strSourcePath, "the compressor failed");
