@@ -76,6 +76,88 @@ int CSfxArchive::ReadDirectory(CString path) {
   return ReadDirectoryNow(path);
 }
 
+// The trailer: the magic, the version and the entry count, read backward
+// from `nLength`. Returns SFX_OK with *pnCount set, or the refusal with
+// *pstrReason saying why. File errors throw.
+int CSfxArchive::ReadTrailer(CFile& file, uint64_t nLength, uint32_t* pnCount, CString* pstrReason) {
+  char magic[SFX_MAGIC_LENGTH], version[SFX_VERSION_LENGTH];
+  if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH, magic, SFX_MAGIC_LENGTH) ||
+      std::memcmp(magic, SFX_MAGIC, SFX_MAGIC_LENGTH) != 0) {
+    *pstrReason = "is not an installer archive: it does not end in an archive trailer";
+    return SFX_ERR_NOT_ARCHIVE;
+  }
+  if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH + SFX_VERSION_LENGTH, version, SFX_VERSION_LENGTH) ||
+      std::memcmp(version, SFX_VERSION, SFX_VERSION_LENGTH) != 0 ||
+      !ReadUint32BeforeEnd(file, nLength, SFX_TRAILER_SIZE, pnCount)) {
+    *pstrReason = "is not an installer archive of version " SFX_VERSION;
+    return SFX_ERR_NOT_ARCHIVE;
+  }
+  if (*pnCount == 0) {
+    *pstrReason = "is an installer archive without entries";
+    return SFX_ERR_EMPTY;
+  }
+  if (*pnCount > SFX_MAX_ENTRIES) {
+    pstrReason->Format("is not a sound installer archive: its directory claims %lu entries, more than 256",
+                       static_cast<unsigned long>(*pnCount));
+    return SFX_ERR_NOT_ARCHIVE;
+  }
+  return SFX_OK;
+}
+
+// Walks the `nCount` records backward from the trailer, each from its end,
+// into the table. Returns the number of bytes that directory and trailer
+// take, or 0 with *pstrFault saying what is wrong. File errors throw.
+uint64_t CSfxArchive::ReadRecords(CFile& file, uint64_t nLength, uint32_t nCount, CString* pstrFault) {
+  uint64_t nFromEnd = SFX_TRAILER_SIZE;
+  char name[SFX_MAX_NAME_LENGTH];
+  for (int i = static_cast<int>(nCount) - 1; i >= 0; --i) {
+    SfxEntry& entry = m_entries[i];
+    uint32_t nNameLength = 0;
+    nFromEnd += 4;
+    if (!ReadUint32BeforeEnd(file, nLength, nFromEnd, &nNameLength) || nNameLength > SFX_MAX_NAME_LENGTH) {
+      pstrFault->Format("record %d of its directory has a name length beyond the file or above 1000 bytes", i);
+      return 0;
+    }
+    nFromEnd += nNameLength;
+    if (!ReadBeforeEnd(file, nLength, nFromEnd, name, nNameLength) ||
+        !ReadUint32BeforeEnd(file, nLength, nFromEnd + 4, &entry.m_nCompressedSize) ||
+        !ReadUint32BeforeEnd(file, nLength, nFromEnd + 8, &entry.m_nSize) ||
+        !ReadUint32BeforeEnd(file, nLength, nFromEnd + 12, &entry.m_nOffset)) {
+      pstrFault->Format("record %d of its directory reaches before the start of the file", i);
+      return 0;
+    }
+    nFromEnd += 12;
+    entry.m_strName = CString(name, static_cast<int>(nNameLength));
+    if (const char* nameFault = GetEntryNameFault(entry.m_strName)) {
+      pstrFault->Format("the name of entry %d %s", i, nameFault);
+      return 0;
+    }
+  }
+  return nFromEnd;
+}
+
+// What the builder can never write: a stream at or beyond 2^31, one outside
+// the space between the start of the file and the directory, two entries
+// naming the same file. Empty when the `nCount` entries are sound.
+CString CSfxArchive::FindLayoutFault(uint32_t nCount, uint64_t nDirectoryStart) const {
+  CString fault;
+  for (uint32_t i = 0; i < nCount && fault.IsEmpty(); ++i) {
+    const SfxEntry& entry = m_entries[i];
+    if (entry.m_nOffset > SFX_MAX_OFFSET) {
+      fault.Format("the stream of entry %lu starts at or beyond 2 GiB", static_cast<unsigned long>(i));
+    } else if (static_cast<uint64_t>(entry.m_nOffset) + entry.m_nCompressedSize > nDirectoryStart) {
+      fault.Format("the stream of entry %lu reaches into the directory", static_cast<unsigned long>(i));
+    }
+    for (uint32_t j = 0; j < i && fault.IsEmpty(); ++j) {
+      if (IsSameEntryName(m_entries[j].m_strName, entry.m_strName)) {
+        fault.Format("entries %lu and %lu have the same name", static_cast<unsigned long>(j),
+                     static_cast<unsigned long>(i));
+      }
+    }
+  }
+  return fault;
+}
+
 int CSfxArchive::ReadDirectoryNow(const CString& path) {
   for (SfxEntry& entry : m_entries) entry.Reset();
   m_nEntries = 0;
@@ -85,88 +167,34 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
     AddFailure(CString(), path, openError.m_strReason);
     return SFX_ERR_OPEN_ARCHIVE;
   }
-
-  CString fault;
-  int nEntries = 0;
+  int result = SFX_OK;
+  CString reason;
+  uint32_t nCount = 0;
   try {
     // A signed file's certificate table stands behind the archive.
     uint64_t nLength = FindArchiveEnd(file, file.GetLength());
-    char magic[SFX_MAGIC_LENGTH], version[SFX_VERSION_LENGTH];
-    uint32_t nCount = 0;
-    if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH, magic, SFX_MAGIC_LENGTH) ||
-        std::memcmp(magic, SFX_MAGIC, SFX_MAGIC_LENGTH) != 0) {
-      AddFailure(CString(), path, "is not an installer archive: it does not end in an archive trailer");
-      return SFX_ERR_NOT_ARCHIVE;
-    }
-    if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH + SFX_VERSION_LENGTH, version, SFX_VERSION_LENGTH) ||
-        std::memcmp(version, SFX_VERSION, SFX_VERSION_LENGTH) != 0 ||
-        !ReadUint32BeforeEnd(file, nLength, SFX_TRAILER_SIZE, &nCount)) {
-      AddFailure(CString(), path, "is not an installer archive of version " SFX_VERSION);
-      return SFX_ERR_NOT_ARCHIVE;
-    }
-    if (nCount == 0) {
-      AddFailure(CString(), path, "is an installer archive without entries");
-      return SFX_ERR_EMPTY;
-    }
-    if (nCount > SFX_MAX_ENTRIES) {
-      fault.Format("its directory claims %lu entries, more than 256", static_cast<unsigned long>(nCount));
-    }
-
-    // Walk the records backward from the trailer, each from its end.
-    uint64_t nFromEnd = SFX_TRAILER_SIZE;
-    char name[SFX_MAX_NAME_LENGTH];
-    for (int i = static_cast<int>(nCount) - 1; i >= 0 && fault.IsEmpty(); --i) {
-      SfxEntry& entry = m_entries[i];
-      uint32_t nNameLength = 0;
-      nFromEnd += 4;
-      if (!ReadUint32BeforeEnd(file, nLength, nFromEnd, &nNameLength) || nNameLength > SFX_MAX_NAME_LENGTH) {
-        fault.Format("record %d of its directory has a name length beyond the file or above 1000 bytes", i);
-        break;
-      }
-      nFromEnd += nNameLength;
-      if (!ReadBeforeEnd(file, nLength, nFromEnd, name, nNameLength) ||
-          !ReadUint32BeforeEnd(file, nLength, nFromEnd + 4, &entry.m_nCompressedSize) ||
-          !ReadUint32BeforeEnd(file, nLength, nFromEnd + 8, &entry.m_nSize) ||
-          !ReadUint32BeforeEnd(file, nLength, nFromEnd + 12, &entry.m_nOffset)) {
-        fault.Format("record %d of its directory reaches before the start of the file", i);
-        break;
-      }
-      nFromEnd += 12;
-      entry.m_strName = CString(name, static_cast<int>(nNameLength));
-      if (const char* nameFault = GetEntryNameFault(entry.m_strName)) {
-        fault.Format("the name of entry %d %s", i, nameFault);
+    result = ReadTrailer(file, nLength, &nCount, &reason);
+    if (result == SFX_OK) {
+      CString fault;
+      uint64_t nDirectoryAndTrailer = ReadRecords(file, nLength, nCount, &fault);
+      if (nDirectoryAndTrailer != 0) fault = FindLayoutFault(nCount, nLength - nDirectoryAndTrailer);
+      if (!fault.IsEmpty()) {
+        result = SFX_ERR_NOT_ARCHIVE;
+        reason = "is not a sound installer archive: " + fault;
       }
     }
-    // Every stream lies below 2^31 and between the start of the file and
-    // the directory; no two entries name the same file.
-    uint64_t nDirectoryStart = nLength - nFromEnd;
-    for (uint32_t i = 0; i < nCount && fault.IsEmpty(); ++i) {
-      const SfxEntry& entry = m_entries[i];
-      if (entry.m_nOffset > SFX_MAX_OFFSET) {
-        fault.Format("the stream of entry %lu starts at or beyond 2 GiB", static_cast<unsigned long>(i));
-      } else if (static_cast<uint64_t>(entry.m_nOffset) + entry.m_nCompressedSize > nDirectoryStart) {
-        fault.Format("the stream of entry %lu reaches into the directory", static_cast<unsigned long>(i));
-      }
-      for (uint32_t j = 0; j < i && fault.IsEmpty(); ++j) {
-        if (IsSameEntryName(m_entries[j].m_strName, entry.m_strName)) {
-          fault.Format("entries %lu and %lu have the same name", static_cast<unsigned long>(j),
-                       static_cast<unsigned long>(i));
-        }
-      }
-    }
-    nEntries = static_cast<int>(nCount);
     file.Close();
   } catch (const CFileException& failure) {
     for (SfxEntry& entry : m_entries) entry.Reset();
     AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
     return SFX_ERR_OPEN_ARCHIVE;
   }
-  if (!fault.IsEmpty()) {
+  if (result != SFX_OK) {
     for (SfxEntry& entry : m_entries) entry.Reset();
-    AddFailure(CString(), path, "is not a sound installer archive: " + fault);
-    return SFX_ERR_NOT_ARCHIVE;
+    AddFailure(CString(), path, reason);
+    return result;
   }
-  m_nEntries = nEntries;
+  m_nEntries = static_cast<int>(nCount);
   return SFX_OK;
 }
 

@@ -182,6 +182,9 @@ class CSfxArchive {
   void BeginOperation();
   void AddFailure(const CString& entry, const CString& path, const CString& reason);
   int ReadDirectoryNow(const CString& path);
+  int ReadTrailer(CFile& file, uint64_t nLength, uint32_t* pnCount, CString* pstrReason);
+  uint64_t ReadRecords(CFile& file, uint64_t nLength, uint32_t nCount, CString* pstrFault);
+  CString FindLayoutFault(uint32_t nCount, uint64_t nDirectoryStart) const;
   int ExtractNow(const std::vector<int>& indices, const CString& folder);
   int WriteArchiveNow(CFile& output, SfxProgressFn callback, void* user);
   int WriteDirectoryNow(CFile& output);
