@@ -3,6 +3,7 @@
 // so that fuzzing starts from archives that read and extract.
 //   make_seeds CORPUS_FOLDER
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
