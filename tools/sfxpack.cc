@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "framework/env.h"
@@ -113,7 +114,7 @@ void ReportFailures(const std::vector<SfxFailure>& failures, const CString& subj
 
 // The progress line that every thread of one operation reports to.
 struct SharedProgress {
-  CWorkerLock m_lock;
+  std::mutex m_lock;
   CProgressBar m_bar;
   int m_nCount = 0;
   int m_nBegun = 0;
@@ -132,7 +133,7 @@ void OnProgress(int code, void* data, void* user) {
   ProgressState* state = static_cast<ProgressState*>(user);
   SharedProgress* shared = state->m_pShared;
   {
-    CWorkerLockScope scope(&shared->m_lock);
+    std::lock_guard<std::mutex> scope(shared->m_lock);
     if (code == SFX_CB_FILE_BEGIN) {
       ++shared->m_nBegun;
       shared->m_bar.BeginEntry(shared->m_nBegun, shared->m_nCount, static_cast<SfxEntry*>(data)->m_strName);
