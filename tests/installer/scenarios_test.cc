@@ -342,7 +342,23 @@ TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesEndsWithTheNoDataMessage) {
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_DEST_DIR)), GetDefaultDestination());
   EXPECT_EQ(NextAndReadOutcome(run, hSetup), kNoDataMessage);
   EXPECT_TRUE(run.WaitForExit());
-  EXPECT_TRUE(IsFolder(GetDefaultFolder())) << "the folder was created before the extraction";
+  EXPECT_FALSE(PathExists(GetDefaultFolder())) << "the folder this run made is taken back";
+  ExpectNoIntegration();
+}
+
+TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesAsksAboutAnExistingFolderFirstAndKeepsIt) {
+  AddScratchPath("C:\\bx-empty-archive");
+  const std::string folder = GetDefaultFolder();
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_TRUE(WriteWholeFile(folder + "\\user.txt", "mine"));
+  CInstallerRun run(MakeInstallerFromStub("C:\\bx-empty-archive", EmptyArchiveTrailer()));
+  HWND hSetup = run.StartAndOpenSetup();
+  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
+  EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
+  EXPECT_EQ(run.AnswerBox(IDOK), kNoDataMessage);
+  EXPECT_TRUE(run.WaitForExit());
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"user.txt"});
   ExpectNoIntegration();
 }
 
