@@ -70,6 +70,8 @@ TEST_P(CancelDuringExtractionTest, StopsAndLeavesTheFolderAsItWas) {
   ASSERT_NE(hSetup, (HWND)NULL);
   StartExtraction(run, hSetup, way.bFolderExists);
   ASSERT_TRUE(WaitForAnEarlyEntry(run, hSetup, entries));
+  ASSERT_TRUE(PathExists(std::string(kDestination) + "\\" + entries.back().strName))
+      << "the first entry's file is in place before the cancel";
   ASSERT_TRUE(way.press(hSetup)) << way.what;
 
   // The run ends by itself, without an outcome message.

@@ -11,7 +11,7 @@
 
 bool WaitForAnEarlyEntry(CInstallerRun& run, HWND hSetup, const std::vector<CustomEntry>& entries) {
   std::set<std::string> early;
-  for (size_t i = 2; i < entries.size(); ++i) early.insert("Extracting " + entries[i].strName);
+  for (size_t i = 2; i + 1 < entries.size(); ++i) early.insert("Extracting " + entries[i].strName);
   HWND hLabel = FindControl(hSetup, IDC_FILE_LABEL);
   std::string seen;
   bool bEarly = false;
