@@ -3,13 +3,15 @@
 #include <direct.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "framework/app.h"
 #include "framework/dc.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
-#include "shell/clear_directory.h"
 #include "shell/folder_picker.h"
 #include "shell/special_folder.h"
+#include "ui/output_path_limit.h"
 
 namespace {
 
@@ -34,6 +36,34 @@ CString TempFolder() {
     folder += "\\";
   }
   return folder;
+}
+
+// Pixels between the banner and the instructions below it.
+const int kBannerGap = 8;
+
+// `hChild`'s window rectangle in the client coordinates of `hDialog`.
+RECT ChildRect(HWND hDialog, HWND hChild) {
+  RECT rect = {};
+  GetWindowRect(hChild, &rect);
+  MapWindowPoints(nullptr, hDialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+BOOL CALLBACK MatchBitmapStatic(HWND hWnd, LPARAM lParam) {
+  char className[16] = "";
+  GetClassNameA(hWnd, className, sizeof className);
+  if (lstrcmpiA(className, "Static") != 0 || (GetWindowLongA(hWnd, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(lParam) = hWnd;
+  return FALSE;
+}
+
+// The page's picture control, the one that shows the banner; null if none.
+HWND FindBanner(HWND hDialog) {
+  HWND hBanner = nullptr;
+  EnumChildWindows(hDialog, MatchBitmapStatic, reinterpret_cast<LPARAM>(&hBanner));
+  return hBanner;
 }
 
 }  // namespace
@@ -76,9 +106,12 @@ BOOL CSetupDlg::OnInitDialog() {
   m_progressFile.SetStep(1);
   m_progressFile.ShowWindow(SW_HIDE);
 
+  ArrangeControls();
+
   int result = m_archive.ReadDirectory(m_archive.GetModulePath());
   m_strDestDir = GetSpecialFolderPath(CSIDL_PROGRAM_FILES);
-  if (result == SFX_ERR_NOT_ARCHIVE) {
+  m_bNoData = result == SFX_ERR_NOT_ARCHIVE;
+  if (m_bNoData) {
     m_btnChange.EnableWindow(FALSE);
     m_btnNext.EnableWindow(FALSE);
     m_editDest.ShowWindow(SW_HIDE);
@@ -88,7 +121,36 @@ BOOL CSetupDlg::OnInitDialog() {
     m_strInstructions.LoadFromStringTable(IDS_CHANGE_HINT);
   }
   UpdateData(FALSE);
-  return TRUE;
+  if (m_bNoData) return TRUE;
+  // The destination box takes the focus, so that Enter there means Next.
+  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_editDest.GetSafeHwnd()), TRUE);
+  return FALSE;
+}
+
+void CSetupDlg::ArrangeControls() {
+  HWND hDialog = GetSafeHwnd();
+  // The picture control takes the bitmap's size, which reaches down over the
+  // instructions: it moves up, at most to the top of the page, until its
+  // bottom lies above them.
+  HWND hBanner = FindBanner(hDialog);
+  HWND hText = GetDlgItem(IDC_INSTRUCTIONS);
+  if (hBanner != nullptr && hText != nullptr) {
+    RECT rcBanner = ChildRect(hDialog, hBanner);
+    RECT rcText = ChildRect(hDialog, hText);
+    int nTop = std::max(0L, std::min(rcBanner.top, rcText.top - kBannerGap - (rcBanner.bottom - rcBanner.top)));
+    ::SetWindowPos(hBanner, nullptr, rcBanner.left, nTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The file label shows "Extracting " and the entry's name: as wide as the
+  // bar below it.
+  HWND hLabel = GetDlgItem(IDC_FILE_LABEL);
+  RECT rcBar = ChildRect(hDialog, m_progressFile.GetSafeHwnd());
+  RECT rcLabel = ChildRect(hDialog, hLabel);
+  ::SetWindowPos(hLabel, nullptr, rcBar.left, rcLabel.top, rcBar.right - rcBar.left, rcLabel.bottom - rcLabel.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  // Both Next and Back come with the default style; Next is the default.
+  SendMessage(DM_SETDEFID, IDC_NEXT);
+  ::SendMessageA(GetDlgItem(IDC_BACK), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  ::SendMessageA(m_btnNext.GetSafeHwnd(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
 CString CSetupDlg::DefaultDestination(const CString& programFiles) {
@@ -98,43 +160,82 @@ CString CSetupDlg::DefaultDestination(const CString& programFiles) {
 }
 
 void CSetupDlg::OnNext() {
+  // Without data there is nothing to install; a Next that arrives while one
+  // is at work (posted, or through the extraction's message pump) would
+  // start a second run into the same folder.
+  if (m_bNoData || m_bNextRunning) return;
+  m_bNextRunning = true;
+  m_bCancelled = false;
+  Install();
+  m_bNextRunning = false;
+}
+
+void CSetupDlg::Install() {
   m_progressTotal.SetRange(0, m_archive.GetEntryCount());
   m_progressTotal.ShowWindow(SW_SHOW);
   m_progressFile.ShowWindow(SW_SHOW);
   UpdateData(TRUE);
-  if (!PrepareDestination()) return;
 
-  int code = Extract();
+  int code = SFX_ERR_WRITE_OUTPUT;
+  if (OutputPathsFit(m_archive, m_strDestDir)) {
+    bool bCreated = false;
+    if (!PrepareDestination(&bCreated)) {
+      if (m_bCancelled) EndDialog(IDCANCEL);
+      return;
+    }
+    code = m_bCancelled ? SFX_ERR_CANCELLED : Extract(bCreated);
+  }
 
   m_progressTotal.ShowWindow(SW_HIDE);
   m_progressFile.ShowWindow(SW_HIDE);
   m_strFileLabel.Empty();
   m_strTotalLabel.Empty();
   UpdateData(FALSE);
+  if (code == SFX_ERR_CANCELLED) {
+    EndDialog(IDCANCEL);
+    return;
+  }
   AfxMessageBox(ResultMessage(code), MB_OK);
   EndDialog(code);
 }
 
-bool CSetupDlg::PrepareDestination() {
+bool CSetupDlg::PrepareDestination(bool* pbCreated) {
+  *pbCreated = false;
   if (_chdir(m_strDestDir) == 0) {
-    if (AfxMessageBox("Directory already exist, overwrite", MB_YESNO) != IDYES) return false;
-    ClearDirectory(m_strDestDir);
-    return true;
+    // The extraction replaces the archive's files one by one and leaves
+    // every other file in the folder as it is.
+    return AfxMessageBox("Directory already exist, overwrite", MB_YESNO) == IDYES;
   }
   if (_mkdir(m_strDestDir) != 0) {
     AfxMessageBox("Unable to create directory", MB_OK);
     return false;
   }
+  *pbCreated = true;
   return true;
 }
 
-int CSetupDlg::Extract() {
+int CSetupDlg::Extract(bool bFolderCreated) {
+  HWND hBack = GetDlgItem(IDC_BACK);
   m_btnNext.EnableWindow(FALSE);
   m_btnChange.EnableWindow(FALSE);
+  ::EnableWindow(hBack, FALSE);
+  m_record.Start(m_strDestDir, bFolderCreated);
   int code = m_archive.ExtractAll(m_strDestDir, OnExtractProgress, this);
+  if (m_bCancelled) code = SFX_ERR_CANCELLED;
+  if (code != SFX_OK) m_record.Undo();
   m_btnNext.EnableWindow(TRUE);
   m_btnChange.EnableWindow(TRUE);
+  ::EnableWindow(hBack, TRUE);
   return code;
+}
+
+void CSetupDlg::OnCancel() {
+  if (!m_bNextRunning) {
+    CDialog::OnCancel();
+    return;
+  }
+  m_bCancelled = true;
+  m_archive.RequestCancel();
 }
 
 CString CSetupDlg::ResultMessage(int code) const {
@@ -175,6 +276,7 @@ void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
       dialog->UpdateData(FALSE);
       break;
     case SFX_CB_FILE_DONE:
+      dialog->m_record.AddFile(static_cast<SfxEntry*>(data)->m_strName);
       dialog->m_progressTotal.StepIt();
       break;
     case SFX_CB_PROGRESS:
@@ -186,6 +288,7 @@ void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
 }
 
 void CSetupDlg::OnChange() {
+  if (m_bNoData || m_bNextRunning) return;
   CFolderPicker picker;
   picker.SetCaption("Select Installation Directory");
   picker.SetInitialFolder(m_strDestDir);
@@ -195,7 +298,9 @@ void CSetupDlg::OnChange() {
   }
 }
 
-void CSetupDlg::OnBack() { EndDialog(kSetupEndBack); }
+void CSetupDlg::OnBack() {
+  if (!m_bNextRunning) EndDialog(kSetupEndBack);
+}
 
 void CSetupDlg::OnPaint() {
   if (!IsIconic()) {

@@ -1,16 +1,27 @@
 // CSetupDlg: the installer's Setup page. It reads the archive appended to
 // the installer's own file when it opens, proposes a destination folder,
-// lets the user type or browse for another one, and on Next creates (or,
-// after asking, clears) the folder and extracts every archived file into it
-// while two percent bars follow the work. It ends with 3 for Back, IDCANCEL
-// for Cancel, and otherwise with the extraction's result code (SFX_OK on
-// success), after telling the user the outcome.
+// lets the user type or browse for another one, and on Next creates the
+// folder (or, after asking, overwrites the archive's files in an existing
+// one) and extracts every archived file into it while two percent bars
+// follow the work. It ends with 3 for Back, IDCANCEL for Cancel, and
+// otherwise with the extraction's result code (SFX_OK on success), after
+// telling the user the outcome.
+//
+// An installation that does not succeed takes itself back: on Cancel or the
+// close box during the extraction, the extraction stops after its current
+// step, and after a cancelled or failed one every file this run put in the
+// folder is deleted, and the folder too when this run made it. A cancelled
+// run shows no message and ends with IDCANCEL. A destination where some
+// output path would exceed the system's limit gets the output-file message
+// before anything is made. While Next is at work, Next, Change and Back are
+// ignored however they arrive; on a page without data Next and Change are.
 #pragma once
 
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/string.h"
 #include "sfx/sfx_archive.h"
+#include "ui/extraction_record.h"
 #include "ui/percent_progress_ctrl.h"
 
 // End code of the Setup page when the user goes Back to the licence page.
@@ -30,6 +41,9 @@ class CSetupDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
+  // Cancel, Esc or the close box: ends the page with IDCANCEL; while Next
+  // is at work, stops its extraction instead, and Next ends the page.
+  void OnCancel() override;
 
   void OnPaint();
   HCURSOR OnQueryDragIcon();
@@ -48,12 +62,22 @@ class CSetupDlg : public CDialog {
   // entered (it becomes the current directory); else the temporary folder's
   // drive + "\Brindlewax\".
   static CString DefaultDestination(const CString& programFiles);
-  // Creates the destination, or clears it after the user agreed. Returns
-  // false when the extraction must not start.
-  bool PrepareDestination();
-  // Extracts into m_strDestDir with Next and Change disabled, so that the
-  // folder cannot change while it runs; returns the archive's result code.
-  int Extract();
+  // The run-time layout of the template: the banner above the instructions
+  // (the bitmap is larger than its template size), the file label as wide
+  // as its bar, Next as the default button.
+  void ArrangeControls();
+  // The work of Next: checks the output paths, prepares the destination,
+  // extracts, takes back a run that did not succeed and ends the page with
+  // its outcome. Returns early, with the page open, when the destination
+  // could not be prepared.
+  void Install();
+  // Creates the destination (*pbCreated set), or has the user agree to
+  // overwrite it. Returns false when the extraction must not start.
+  bool PrepareDestination(bool* pbCreated);
+  // Extracts into m_strDestDir with Next, Change and Back disabled; undoes
+  // what it wrote unless it succeeded. Returns the archive's result code,
+  // SFX_ERR_CANCELLED when the user cancelled.
+  int Extract(bool bFolderCreated);
   // The message that tells the user the extraction's result `code`.
   CString ResultMessage(int code) const;
 
@@ -67,4 +91,12 @@ class CSetupDlg : public CDialog {
   CString m_strFileLabel;
   CString m_strInstructions;
   HICON m_hIcon;
+  // The page opened without an archive: nothing can be installed.
+  bool m_bNoData = false;
+  // Next is at work (asking, extracting or reporting).
+  bool m_bNextRunning = false;
+  // The user cancelled while Next was at work.
+  bool m_bCancelled = false;
+  // The files the running extraction has put in place.
+  CExtractionRecord m_record;
 };

@@ -6,15 +6,22 @@
 //   4-extracting    the Setup page while the files are being extracted
 //   5-success       the message after the extraction (OK)
 //   6-installed     the program group window the installer opens at the end
+//   7-cancelled     before all this, a run cancelled during its extraction:
+//                   the installer has ended by itself and the program files
+//                   folder, shown in a folder window, holds no Brindlewax
 // Usage: demo_tour INSTALLER OUTPUT_FOLDER. Writes OUTPUT_FOLDER\<n-name>.bmp
 // and returns 0 when every step was seen, 1 at the first step that was not
 // (its name on stderr).
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "res/resource.h"
+#include "sfx/sfx_archive.h"
 #include "tests/driver/driven_process.h"
 #include "tests/driver/message_box.h"
 #include "tests/driver/poll.h"
@@ -49,6 +56,64 @@ class Tour {
  private:
   std::string m_strFolder;
 };
+
+// The labels the Setup page shows for the entries it extracts before the
+// last two (it extracts the last entry first): a Cancel posted while one of
+// them shows reaches the page before its extraction ends.
+std::set<std::string> EarlyEntryLabels(const std::string& installer) {
+  std::set<std::string> labels;
+  CSfxArchive archive;
+  if (archive.ReadDirectory(installer.c_str()) != SFX_OK) return labels;
+  for (int i = 2; i < archive.GetEntryCount(); ++i) {
+    labels.insert(std::string("Extracting ") + archive.GetEntry(i).m_strName.GetString());
+  }
+  return labels;
+}
+
+// The Setup page of a started installer, reached through the confirmation
+// and the licence page without pictures; NULL when a step did not come.
+HWND OpenSetupQuietly(CDrivenProcess& setup) {
+  HWND hBox = FindMessageBox(setup.GetId(), kCaption);
+  if (hBox == NULL || !AnswerMessageBox(hBox, IDYES)) return NULL;
+  HWND hLicence = FindTopLevelWindow(setup.GetId(), "License Agreement");
+  if (hLicence == NULL) return NULL;
+  HWND hAccept = FindControl(hLicence, IDC_ACCEPT);
+  ClickButton(hAccept);
+  if (!PollUntil([hAccept] { return ReadCheckState(hAccept) == BST_CHECKED; })) return NULL;
+  ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT));
+  return FindTopLevelWindow(setup.GetId(), "Setup");
+}
+
+int RunCancelledTour(const std::string& installer, Tour& tour) {
+  const std::set<std::string> early = EarlyEntryLabels(installer);
+  if (early.empty()) return Tour::Missed("the installer's entries");
+  CDrivenProcess setup;
+  if (!setup.Start("\"" + installer + "\"")) return Tour::Missed("start of the installer to cancel");
+  HWND hSetup = OpenSetupQuietly(setup);
+  if (hSetup == NULL) return Tour::Missed("Setup page of the run to cancel");
+  PostButtonCommand(hSetup, IDC_NEXT);
+  HWND hFileLabel = FindControl(hSetup, IDC_FILE_LABEL);
+  if (!PollUntil([&] { return early.count(ReadWindowText(hFileLabel)) == 1; })) {
+    return Tour::Missed("extraction of the run to cancel");
+  }
+  ClickButton(FindControl(hSetup, IDCANCEL));
+  if (!setup.WaitForExit() || FindMessageBox(setup.GetId(), kCaption, 0) != NULL) {
+    return Tour::Missed("end of the cancelled run");
+  }
+
+  char programFiles[MAX_PATH] = "";
+  if (!SHGetSpecialFolderPathA(NULL, programFiles, CSIDL_PROGRAM_FILES, FALSE)) {
+    return Tour::Missed("program files folder");
+  }
+  ShellExecuteA(NULL, "open", programFiles, NULL, NULL, SW_SHOW);
+  std::string name = programFiles;
+  HWND hFolder = FindTopLevelWindow(0, name.substr(name.rfind('\\') + 1));
+  if (hFolder == NULL) return Tour::Missed("folder window on the program files folder");
+  tour.Shoot("7-cancelled", 1000);
+  CloseWithCloseBox(hFolder);
+  WaitForWindowGone(hFolder);
+  return 0;
+}
 
 int RunTour(const std::string& installer, Tour& tour) {
   CDrivenProcess setup;
@@ -97,5 +162,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   Tour tour(argv[2]);
-  return RunTour(argv[1], tour);
+  int result = RunCancelledTour(argv[1], tour);
+  return result != 0 ? result : RunTour(argv[1], tour);
 }

@@ -11,6 +11,13 @@
 const char kConfirmationText[] = "This will install Brindlewax. Do You want to continue?";
 const char kLicenceCaption[] = "License Agreement";
 const char kSetupCaption[] = "Setup";
+const char kBrowserCaption[] = "Select Installation Directory";
+const char kOverwriteQuestion[] = "Directory already exist, overwrite";
+const char kInstallSuccess[] = "Install successfully";
+const char kOutputFileMessage[] =
+    "Extractor Experienced Problems Creating Output File. Pleaseensure that you have enough space on the "
+    "target drive.";
+const char kInternalError[] = "Internal Error";
 
 namespace {
 
@@ -48,6 +55,12 @@ std::string CInstallerRun::AnswerBox(int nButton) {
 }
 
 HWND CInstallerRun::CurrentBox() const { return FindMessageBox(m_process.GetId(), m_strBoxCaption, 0); }
+
+HWND CInstallerRun::WaitForBox() const {
+  HWND hBox = FindMessageBox(m_process.GetId(), m_strBoxCaption);
+  if (hBox == NULL) ADD_FAILURE() << "no message box \"" << m_strBoxCaption << "\" appeared";
+  return hBox;
+}
 
 HWND CInstallerRun::ConfirmAndWaitForLicence() {
   std::string text = AnswerBox(IDYES);

@@ -16,6 +16,11 @@
 extern const char kConfirmationText[];
 extern const char kLicenceCaption[];
 extern const char kSetupCaption[];
+extern const char kBrowserCaption[];
+extern const char kOverwriteQuestion[];
+extern const char kInstallSuccess[];
+extern const char kOutputFileMessage[];
+extern const char kInternalError[];
 
 class CInstallerRun {
  public:
@@ -33,6 +38,9 @@ class CInstallerRun {
 
   // A shown message box of the installer now, without waiting; NULL if none.
   HWND CurrentBox() const;
+  // The next message box of the installer, waited for and left open; NULL
+  // (with a test failure) when none came.
+  HWND WaitForBox() const;
 
   // Yes at the confirmation, then waits for the licence page; NULL (with a
   // test failure) when either does not come.

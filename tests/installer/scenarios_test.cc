@@ -31,13 +31,8 @@ const char kChangeHint[] =
     "are ready.";
 const char kNoDataHint[] = "This archive contains no data. Make sure that you downloaded it correctly.";
 const char kNoDataMessage[] = "Archive contins no data. Extraction cannot continue.";
-const char kOutputFileMessage[] =
-    "Extractor Experienced Problems Creating Output File. Pleaseensure that you have enough space on the "
-    "target drive.";
-const char kOverwriteQuestion[] = "Directory already exist, overwrite";
 const char kCannotCreate[] = "Unable to create directory";
 const char kGroupExists[] = "Unable to program group directory";
-const char kBrowserCaption[] = "Select Installation Directory";
 
 // A copy of the stub with `tail` appended, as BxSetup.exe in `folder`.
 std::string MakeInstallerFromStub(const std::string& folder, const std::string& tail) {
@@ -222,10 +217,15 @@ TEST_F(InstallerScenarioTest, BackShowsTheLicenceDeclinedAndAFreshSetupEveryTime
   ExpectNoIntegration();
 }
 
-TEST_F(InstallerScenarioTest, AnExistingDestinationIsClearedOnlyAfterYes) {
+TEST_F(InstallerScenarioTest, OverwriteReplacesOnlyTheArchivesFilesAndOnlyAfterYes) {
+  // The user's own files, a hidden one among them, a subfolder, and an
+  // older file named like an entry.
   const std::string folder = GetDefaultFolder();
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
   ASSERT_TRUE(WriteWholeFile(folder + "\\old.txt", "old"));
+  ASSERT_TRUE(WriteWholeFile(folder + "\\hidden.ini", "hidden"));
+  ASSERT_TRUE(SetFileAttributesA((folder + "\\hidden.ini").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(WriteWholeFile(folder + "\\Readme.txt", "an older readme"));
   ASSERT_TRUE(CreateDirectoryA((folder + "\\keep").c_str(), NULL));
   ASSERT_TRUE(WriteWholeFile(folder + "\\keep\\inside.txt", "inside"));
 
@@ -238,18 +238,21 @@ TEST_F(InstallerScenarioTest, AnExistingDestinationIsClearedOnlyAfterYes) {
   EXPECT_TRUE(IsShown(hSetup));
   EXPECT_TRUE(IsShown(FindControl(hSetup, IDC_FILE_PROGRESS)));
   EXPECT_TRUE(IsShown(FindControl(hSetup, IDC_TOTAL_PROGRESS)));
-  EXPECT_FALSE(PathExists(folder + "\\Readme.txt"));
+  EXPECT_FALSE(PathExists(folder + "\\Brindlewax.exe"));
 
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
   EXPECT_EQ(run.AnswerBox(IDOK), "Install successfully");
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
-  EXPECT_FALSE(PathExists(folder + "\\old.txt"));
-  std::string inside;
-  EXPECT_TRUE(ReadWholeFile(folder + "\\keep\\inside.txt", &inside));
-  EXPECT_EQ(inside, "inside");
   ExpectPayloadInstalledIn(folder);
+  for (const char* name : {"old.txt", "hidden.ini", "keep\\inside.txt"}) {
+    std::string content;
+    EXPECT_TRUE(ReadWholeFile(folder + "\\" + name, &content)) << name << " is kept";
+  }
+  std::string hidden;
+  EXPECT_TRUE(ReadWholeFile(folder + "\\hidden.ini", &hidden));
+  EXPECT_EQ(hidden, "hidden");
 }
 
 TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWere) {
@@ -339,25 +342,47 @@ TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesEndsWithTheNoDataMessage) {
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_DEST_DIR)), GetDefaultDestination());
   EXPECT_EQ(NextAndReadOutcome(run, hSetup), kNoDataMessage);
   EXPECT_TRUE(run.WaitForExit());
-  EXPECT_TRUE(IsFolder(GetDefaultFolder())) << "the folder was created before the extraction";
+  EXPECT_FALSE(PathExists(GetDefaultFolder())) << "the folder this run made is taken back";
   ExpectNoIntegration();
 }
 
-TEST_F(InstallerScenarioTest, AnOutputFileThatCannotBeWrittenEndsWithoutIntegration) {
-  // A folder named like an entry survives the clearing, so that entry's file
-  // cannot be created.
+TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesAsksAboutAnExistingFolderFirstAndKeepsIt) {
+  AddScratchPath("C:\\bx-empty-archive");
+  const std::string folder = GetDefaultFolder();
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_TRUE(WriteWholeFile(folder + "\\user.txt", "mine"));
+  CInstallerRun run(MakeInstallerFromStub("C:\\bx-empty-archive", EmptyArchiveTrailer()));
+  HWND hSetup = run.StartAndOpenSetup();
+  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
+  EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
+  EXPECT_EQ(run.AnswerBox(IDOK), kNoDataMessage);
+  EXPECT_TRUE(run.WaitForExit());
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"user.txt"});
+  ExpectNoIntegration();
+}
+
+TEST_F(InstallerScenarioTest, AnOutputFileThatCannotBeWrittenRemovesThisRunsFilesAndEndsWithoutIntegration) {
+  // A folder named like an entry stays where it is, so that entry's file
+  // cannot be put in place; a file of the user's lies beside it.
   const std::string folder = GetDefaultFolder();
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
   ASSERT_TRUE(CreateDirectoryA((folder + "\\Readme.txt").c_str(), NULL));
+  ASSERT_TRUE(WriteWholeFile(folder + "\\user.txt", "mine"));
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
   ASSERT_NE(hSetup, (HWND)NULL);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
-  EXPECT_EQ(run.AnswerBox(IDOK), kOutputFileMessage);
+  HWND hBox = run.WaitForBox();
+  ASSERT_NE(hBox, (HWND)NULL);
+  EXPECT_EQ(ReadMessageBoxText(hBox), kOutputFileMessage);
+  // While the message shows, the files the other entries gave are gone.
+  EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"Readme.txt", "user.txt"}));
+  EXPECT_TRUE(IsFolder(folder + "\\Readme.txt"));
+  ASSERT_TRUE(AnswerMessageBox(hBox, IDOK));
   EXPECT_TRUE(run.WaitForExit());
-  EXPECT_TRUE(PathExists(folder + "\\Brindlewax.exe")) << "the other entries were still extracted";
   ExpectNoIntegration();
 }
 

@@ -1,0 +1,16 @@
+// The system's limit on the paths the extraction writes.
+#pragma once
+
+#include "framework/string.h"
+#include "sfx/sfx_archive.h"
+
+// The most characters a path handed to the system may have: MAX_PATH less
+// the terminating zero.
+constexpr int kMaxOutputPathLength = 259;
+
+// True when every file that extracting `archive` into `folder` writes has a
+// path of at most kMaxOutputPathLength characters: the folder as the system
+// resolves it (a relative one against the current folder), a backslash
+// unless it ends with one, and the entry's name. An archive without entries
+// always fits.
+bool OutputPathsFit(const CSfxArchive& archive, const CString& folder);
