@@ -88,6 +88,11 @@ class CSfxArchive {
   // (nothing written) when an index lies outside the directory.
   int ExtractEntries(const std::vector<int>& indices, CString folder);
 
+  // The longest name that an extraction's temporary file takes in the
+  // destination folder, beside the entries' own names: a folder must hold
+  // paths of this length too.
+  static int GetTemporaryNameLength();
+
   // Asks the running extraction or build to stop after its current step;
   // meant to be called from its progress callback. The interrupted entry's
   // temporary file is removed and the operation returns SFX_ERR_CANCELLED;

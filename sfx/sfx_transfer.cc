@@ -42,10 +42,18 @@ class TemporaryFileGuard {
   CString m_strPath;
 };
 
-// How many names CreateTemporaryFile tries before it gives up.
+// How many names CreateTemporaryFile tries before it gives up, and how
+// they are made from the try's number.
 const int kTemporaryNameTries = 100;
+const char kTemporaryNameFormat[] = "~sfx%d.partial";
 
 }  // namespace
+
+int CSfxArchive::GetTemporaryNameLength() {
+  CString longest;
+  longest.Format(kTemporaryNameFormat, kTemporaryNameTries - 1);
+  return longest.GetLength();
+}
 
 bool CSfxArchive::SetStepSize(unsigned nBytes) {
   if (m_bBusy || nBytes == 0) return false;
@@ -96,7 +104,7 @@ bool CSfxArchive::CreateTemporaryFile(const CString& folder, const SfxEntry& ent
   CFileException lastError;
   for (int n = 0; n < kTemporaryNameTries; ++n) {
     CString name;
-    name.Format("~sfx%d.partial", n);
+    name.Format(kTemporaryNameFormat, n);
     bool bTaken = false;
     for (int i = 0; i < m_nEntries && !bTaken; ++i) bTaken = IsSameEntryName(m_entries[i].m_strName, name);
     if (bTaken) continue;

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <string>
+
 #include "framework/env.h"
 
 namespace {
@@ -19,11 +22,13 @@ CString FullPathOf(const CString& folder) {
 }  // namespace
 
 bool OutputPathsFit(const CSfxArchive& archive, const CString& folder) {
+  if (archive.GetEntryCount() == 0) return true;
   CString full = FullPathOf(folder);
+  // Each entry is written under a temporary name first.
+  int nLongestName = CSfxArchive::GetTemporaryNameLength();
   for (int i = 0; i < archive.GetEntryCount(); ++i) {
-    if (Env::Default()->JoinPath(full, archive.GetEntry(i).m_strName).GetLength() > kMaxOutputPathLength) {
-      return false;
-    }
+    nLongestName = std::max(nLongestName, archive.GetEntry(i).m_strName.GetLength());
   }
-  return true;
+  return Env::Default()->JoinPath(full, CString(std::string(static_cast<size_t>(nLongestName), 'x'))).GetLength() <=
+         kMaxOutputPathLength;
 }

@@ -11,6 +11,7 @@ constexpr int kMaxOutputPathLength = 259;
 // True when every file that extracting `archive` into `folder` writes has a
 // path of at most kMaxOutputPathLength characters: the folder as the system
 // resolves it (a relative one against the current folder), a backslash
-// unless it ends with one, and the entry's name. An archive without entries
-// always fits.
+// unless it ends with one, and the entry's name, or the temporary name the
+// entry is written under first when that is longer. An archive without
+// entries always fits.
 bool OutputPathsFit(const CSfxArchive& archive, const CString& folder);

@@ -264,12 +264,18 @@ CString CSetupDlg::ResultMessage(int code) const {
 }
 
 void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
+  CSetupDlg* dialog = static_cast<CSetupDlg*>(user);
+  DWORD dwNow = GetTickCount();
+  if (code == SFX_CB_PROGRESS && *static_cast<int32_t*>(data) == dialog->m_nShownPercent &&
+      dwNow - dialog->m_dwLastPump < kPumpIntervalMs) {
+    return;
+  }
+  dialog->m_dwLastPump = dwNow;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  CSetupDlg* dialog = static_cast<CSetupDlg*>(user);
   switch (code) {
     case SFX_CB_FILE_BEGIN:
       dialog->m_strFileLabel = "Extracting " + static_cast<SfxEntry*>(data)->m_strName;
@@ -280,7 +286,10 @@ void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
       dialog->m_progressTotal.StepIt();
       break;
     case SFX_CB_PROGRESS:
-      dialog->m_progressFile.SetPos(*static_cast<int32_t*>(data));
+      if (*static_cast<int32_t*>(data) != dialog->m_nShownPercent) {
+        dialog->m_nShownPercent = *static_cast<int32_t*>(data);
+        dialog->m_progressFile.SetPos(dialog->m_nShownPercent);
+      }
       break;
     default:
       break;

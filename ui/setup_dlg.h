@@ -52,8 +52,13 @@ class CSetupDlg : public CDialog {
   void OnBack();
 
   // The archive's progress callback; `user` is the dialog. Lets the dialog
-  // answer pending window messages, then moves the label and the bars.
+  // answer pending window messages, then moves the label and the bars. A
+  // progress step that changes no shown percent pumps only when
+  // kPumpIntervalMs have passed since the last pump: the steps are 4096
+  // bytes, far more than the screen needs, and a pump costs more than a
+  // step. Cancel is still answered within that interval and one step.
   static void OnExtractProgress(int code, void* data, void* user);
+  static constexpr DWORD kPumpIntervalMs = 25;
 
   DECLARE_MESSAGE_MAP()
 
@@ -99,4 +104,7 @@ class CSetupDlg : public CDialog {
   bool m_bCancelled = false;
   // The files the running extraction has put in place.
   CExtractionRecord m_record;
+  // The file bar's percent as last set, and when messages were last pumped.
+  int m_nShownPercent = -1;
+  DWORD m_dwLastPump = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "sfx/sfx_archive.h"
 #include "tests/driver/message_box.h"
 #include "tests/driver/poll.h"
 #include "tests/driver/window_input.h"
@@ -187,6 +188,9 @@ TEST_F(InstallerTest, ADestinationWhoseLongestPathJustFitsInstalls) {
   AddScratchPath("C:\\bx-long");
   size_t nLongestName = 0;
   for (const std::string& file : GetPayloadFiles()) nLongestName = std::max(nLongestName, BareName(file).size());
+  // The temporary name each entry is written under first is shorter than
+  // the payload's longest name, so this name decides.
+  ASSERT_GE(nLongestName, static_cast<size_t>(CSfxArchive::GetTemporaryNameLength()));
   const std::string folder = MakeLongFolder(kLongestPath - 1 - nLongestName, false);
 
   CInstallerRun run(GetBuiltInstaller());
