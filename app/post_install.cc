@@ -7,6 +7,7 @@
 
 #include "app/setup_app.h"
 #include "framework/message_box.h"
+#include "res/product.h"
 #include "sfx/sfx_archive.h"
 #include "shell/shortcut.h"
 #include "shell/special_folder.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const char kShortcutDescription[] = "Bx";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brindlewax";
 const char kDisplayName[] = "Brindlewax";
 
 // Writes `text` as a REG_SZ value, with its terminating NUL.

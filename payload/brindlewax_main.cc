@@ -4,7 +4,7 @@
 // the close box end the program with exit code 0.
 #include <windows.h>
 
-#include "brindlewax_window.h"
+#include "payload/brindlewax_window.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ struct CMainWindowState {
 CMainWindowState g_state;
 
 void CreateChildren(HWND hWnd) {
-  HINSTANCE hInstance = GetModuleHandleA(NULL);
+  HINSTANCE hInstance = GetModuleHandleA(nullptr);
   HWND hTitle = CreateWindowExA(0, "STATIC", kTitle, WS_CHILD | WS_VISIBLE | SS_LEFT, 24, kBandHeight + 18,
-                                kClientWidth - 48, 30, hWnd, (HMENU)(INT_PTR)kAppTitleId, hInstance, NULL);
+                                kClientWidth - 48, 30, hWnd, (HMENU)(INT_PTR)kAppTitleId, hInstance, nullptr);
   HWND hSubtitle = CreateWindowExA(0, "STATIC", kSubtitle, WS_CHILD | WS_VISIBLE | SS_LEFT, 24,
                                    kBandHeight + 54, kClientWidth - 48, 20, hWnd,
-                                   (HMENU)(INT_PTR)kAppSubtitleId, hInstance, NULL);
+                                   (HMENU)(INT_PTR)kAppSubtitleId, hInstance, nullptr);
   HWND hOk = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                              kClientWidth - 24 - 88, kClientHeight - 16 - 26, 88, 26, hWnd,
-                             (HMENU)(INT_PTR)IDOK, hInstance, NULL);
+                             (HMENU)(INT_PTR)IDOK, hInstance, nullptr);
   SendMessageA(hTitle, WM_SETFONT, (WPARAM)g_state.m_hTitleFont, FALSE);
   SendMessageA(hSubtitle, WM_SETFONT, (WPARAM)g_state.m_hTextFont, FALSE);
   SendMessageA(hOk, WM_SETFONT, (WPARAM)g_state.m_hTextFont, FALSE);
@@ -99,17 +99,17 @@ HFONT CreateUiFont(int nPointSize, int nWeight, HDC hScreen) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
-  HDC hScreen = GetDC(NULL);
+  HDC hScreen = GetDC(nullptr);
   g_state.m_hTitleFont = CreateUiFont(16, FW_BOLD, hScreen);
   g_state.m_hTextFont = CreateUiFont(9, FW_NORMAL, hScreen);
-  ReleaseDC(NULL, hScreen);
+  ReleaseDC(nullptr, hScreen);
   g_state.m_hBackgroundBrush = GetSysColorBrush(COLOR_WINDOW);
 
   WNDCLASSA wc = {};
   wc.lpfnWndProc = MainWindowProc;
   wc.hInstance = hInstance;
-  wc.hIcon = LoadIconA(NULL, (LPCSTR)IDI_APPLICATION);
-  wc.hCursor = LoadCursorA(NULL, (LPCSTR)IDC_ARROW);
+  wc.hIcon = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
+  wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
   wc.hbrBackground = g_state.m_hBackgroundBrush;
   wc.lpszClassName = kWindowClass;
   if (!RegisterClassA(&wc)) return 1;
@@ -118,14 +118,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd) {
   RECT rcWindow = {0, 0, kClientWidth, kClientHeight};
   AdjustWindowRect(&rcWindow, nStyle, FALSE);
   HWND hWnd = CreateWindowExA(0, kWindowClass, kCaption, nStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                              rcWindow.right - rcWindow.left, rcWindow.bottom - rcWindow.top, NULL, NULL,
-                              hInstance, NULL);
-  if (hWnd == NULL) return 1;
+                              rcWindow.right - rcWindow.left, rcWindow.bottom - rcWindow.top, nullptr, nullptr,
+                              hInstance, nullptr);
+  if (hWnd == nullptr) return 1;
   ShowWindow(hWnd, nShowCmd);
   UpdateWindow(hWnd);
 
   MSG msg;
-  while (GetMessageA(&msg, NULL, 0, 0) > 0) {
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     if (!IsDialogMessageA(hWnd, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);

@@ -1,8 +1,8 @@
-#include "self_removal.h"
+#include "payload/self_removal.h"
 
 #include <cstdio>
 
-#include "uninstall_codes.h"
+#include "payload/uninstall_codes.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ const DWORD kOriginalEndTimeoutMs = 60 * 1000;
 
 std::string GetOwnPath() {
   char buffer[MAX_PATH];
-  DWORD nLength = GetModuleFileNameA(NULL, buffer, sizeof buffer);
+  DWORD nLength = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
   if (nLength == 0 || nLength >= sizeof buffer) return std::string();
   return std::string(buffer, nLength);
 }
@@ -28,7 +28,7 @@ bool StartCleanupCopy(const std::string& installFolder) {
   std::string copyPath = std::string(tempFolder) + copyName;
   if (!CopyFileA(ownPath.c_str(), copyPath.c_str(), FALSE)) return false;
 
-  HANDLE hSelf = NULL;
+  HANDLE hSelf = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &hSelf, SYNCHRONIZE,
                        TRUE, 0)) {
     DeleteFileA(copyPath.c_str());
@@ -42,7 +42,7 @@ bool StartCleanupCopy(const std::string& installFolder) {
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  BOOL bStarted = CreateProcessA(copyPath.c_str(), &commandLine[0], NULL, NULL, TRUE, 0, NULL, tempFolder,
+  BOOL bStarted = CreateProcessA(copyPath.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, tempFolder,
                                  &si, &pi);
   CloseHandle(hSelf);
   if (!bStarted) {
@@ -55,11 +55,11 @@ bool StartCleanupCopy(const std::string& installFolder) {
 }
 
 void WaitForOriginalToEnd(HANDLE hProcess) {
-  if (hProcess == NULL) return;
+  if (hProcess == nullptr) return;
   WaitForSingleObject(hProcess, kOriginalEndTimeoutMs);
   CloseHandle(hProcess);
 }
 
 bool ScheduleRemovalAtRestart(const std::string& path) {
-  return MoveFileExA(path.c_str(), NULL, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+  return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "self_removal.h"
-#include "uninstall_codes.h"
-#include "uninstall_report.h"
-#include "uninstall_steps.h"
+#include "payload/self_removal.h"
+#include "payload/uninstall_codes.h"
+#include "payload/uninstall_report.h"
+#include "payload/uninstall_steps.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ const char kNoCopyText[] =
     "The uninstaller could not prepare its clean-up in the temporary folder. Nothing was removed.";
 
 int RunFromInstallFolder() {
-  if (MessageBoxA(NULL, kConfirmText, BX_UNINSTALL_CAPTION, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  if (MessageBoxA(nullptr, kConfirmText, BX_UNINSTALL_CAPTION, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return kUninstallDeclined;
   }
   std::string ownPath = GetOwnPath();
   std::string::size_type nSlash = ownPath.rfind('\\');
   if (nSlash == std::string::npos || !StartCleanupCopy(ownPath.substr(0, nSlash))) {
-    MessageBoxA(NULL, kNoCopyText, BX_UNINSTALL_CAPTION, MB_OK | MB_ICONERROR);
+    MessageBoxA(nullptr, kNoCopyText, BX_UNINSTALL_CAPTION, MB_OK | MB_ICONERROR);
     return kUninstallNoCleanupCopy;
   }
   return kUninstallDone;
@@ -45,7 +45,7 @@ int RunCleanup(HANDLE hOriginal, const std::string& installFolder) {
   ScheduleRemovalAtRestart(GetOwnPath());
 
   UINT nIcon = report.HasFailures() ? MB_ICONWARNING : MB_ICONINFORMATION;
-  MessageBoxA(NULL, report.ComposeText().c_str(), BX_UNINSTALL_CAPTION, MB_OK | nIcon);
+  MessageBoxA(nullptr, report.ComposeText().c_str(), BX_UNINSTALL_CAPTION, MB_OK | nIcon);
   return report.HasFailures() ? kUninstallIncomplete : kUninstallDone;
 }
 
@@ -54,7 +54,7 @@ int RunCleanup(HANDLE hOriginal, const std::string& installFolder) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (__argc == 1) return RunFromInstallFolder();
   if (__argc == 4 && strcmp(__argv[1], BX_UNINSTALL_CLEANUP_SWITCH) == 0) {
-    HANDLE hOriginal = (HANDLE)(UINT_PTR)strtoull(__argv[2], NULL, 10);
+    HANDLE hOriginal = (HANDLE)(UINT_PTR)strtoull(__argv[2], nullptr, 10);
     return RunCleanup(hOriginal, __argv[3]);
   }
   return kUninstallBadArguments;

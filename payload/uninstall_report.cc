@@ -1,4 +1,4 @@
-#include "uninstall_report.h"
+#include "payload/uninstall_report.h"
 
 std::string CUninstallReport::ComposeText() const {
   std::string strText;

@@ -1,4 +1,4 @@
-#include "uninstall_steps.h"
+#include "payload/uninstall_steps.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "payload_files.h"
-
-const char kUninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brindlewax";
+#include "res/product.h"
+#include "shell/special_folder.h"
 
 namespace {
 
@@ -45,17 +45,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-std::string GetShellFolderPath(int nFolder) {
-  std::string path;
-  LPITEMIDLIST pidl = NULL;
-  if (SHGetSpecialFolderLocation(NULL, nFolder, &pidl) == S_OK) {
-    char buffer[MAX_PATH];
-    if (SHGetPathFromIDListA(pidl, buffer)) path = buffer;
-  }
-  if (pidl != NULL) ILFree(pidl);
-  return path;
-}
-
 void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pReport) {
   for (size_t i = 0; i < kPayloadFileCount; ++i) {
     RemoveFile(JoinPath(installFolder, kPayloadFileNames[i]), pReport);
@@ -63,10 +52,10 @@ void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pRep
 }
 
 void RemoveShortcuts(CUninstallReport* pReport) {
-  std::string desktop = GetShellFolderPath(CSIDL_DESKTOP);
+  std::string desktop = GetSpecialFolderPath(CSIDL_DESKTOP).str();
   if (!desktop.empty()) RemoveFile(JoinPath(desktop, kShortcutName), pReport);
 
-  std::string programs = GetShellFolderPath(CSIDL_PROGRAMS);
+  std::string programs = GetSpecialFolderPath(CSIDL_PROGRAMS).str();
   if (programs.empty()) return;
   std::string group = JoinPath(programs, kGroupName);
   if (!Exists(group)) return;
@@ -75,9 +64,9 @@ void RemoveShortcuts(CUninstallReport* pReport) {
 }
 
 void RemoveUninstallKey(CUninstallReport* pReport) {
-  LONG nResult = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
+  LONG nResult = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
   if (nResult != ERROR_SUCCESS && nResult != ERROR_FILE_NOT_FOUND) {
-    pReport->AddFailure(std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKeyPath);
+    pReport->AddFailure(std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKey);
   }
 }
 

@@ -6,10 +6,9 @@
 
 #include <string>
 
-#include "uninstall_report.h"
+#include "payload/uninstall_report.h"
 
 // The uninstall entry the installer writes, under HKEY_LOCAL_MACHINE.
-extern const char kUninstallKeyPath[];
 
 // Deletes every payload file (by the build's list of names) from
 // `installFolder` (with or without a trailing backslash), clearing a
@@ -21,16 +20,12 @@ void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pRep
 // kept). A special folder that cannot be resolved is skipped.
 void RemoveShortcuts(CUninstallReport* pReport);
 
-// Deletes the uninstall key HKEY_LOCAL_MACHINE\<kUninstallKeyPath> with its values.
+// Deletes the uninstall key HKEY_LOCAL_MACHINE\<kUninstallKey> with its values.
 void RemoveUninstallKey(CUninstallReport* pReport);
 
 // Removes `folder` when it holds nothing; when it still holds something it is
 // reported as kept; when it is empty and still cannot be removed, as a failure.
 void RemoveFolderIfEmpty(const std::string& folder, CUninstallReport* pReport);
-
-// The file-system path of a shell special folder (a CSIDL number), or an
-// empty string when it cannot be resolved.
-std::string GetShellFolderPath(int nFolder);
 
 // `folder` and `name` joined by exactly one backslash.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -110,8 +110,14 @@ TEST(MessageBoxTest, RealBoxHasTheCaptionTheTextAndTheExclamationIcon) {
   ASSERT_EQ(SetMessageBoxHook(nullptr), nullptr);
   RealBox box;
   std::thread answerer([&box] {
+    // Up to 30 s for the box; without one the test fails on its text below,
+    // and the box that may still come is answered by nobody but the limit.
     HWND hBox = nullptr;
-    while ((hBox = ::FindWindowA("#32770", "framework_message_box_test")) == nullptr) ::Sleep(20);
+    for (int nPolls = 0; nPolls < 1500 && hBox == nullptr; ++nPolls) {
+      hBox = ::FindWindowA("#32770", "framework_message_box_test");
+      if (hBox == nullptr) ::Sleep(20);
+    }
+    if (hBox == nullptr) return;
     ::EnumChildWindows(hBox, &InspectChild, reinterpret_cast<LPARAM>(&box));
     ::PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
   });

@@ -52,13 +52,13 @@ void InstallerTest::CleanUp() {
   }
   DeleteFileA(GetDesktopShortcut().c_str());
   RemoveTree(GetGroupFolder());
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kExpectedUninstallKey);
 }
 
 void InstallerTest::ExpectNoIntegration() {
   EXPECT_FALSE(PathExists(GetDesktopShortcut()));
   EXPECT_FALSE(PathExists(GetGroupFolder()));
-  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kExpectedUninstallKey));
 }
 
 void InstallerTest::ExpectPayloadInstalledIn(const std::string& folder) {

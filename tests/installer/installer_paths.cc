@@ -7,7 +7,6 @@
 #include "tests/driver/host_path.h"
 #include "tests/support/installed_items.h"
 
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brindlewax";
 
 std::string GetBuiltInstaller() { return HostPathToWindows(BX_INSTALLER_PATH); }
 

@@ -25,5 +25,3 @@ std::string GetDesktopShortcut();
 std::string GetGroupFolder();
 std::string GetGroupShortcut();
 
-// The uninstall key, under HKEY_LOCAL_MACHINE.
-extern const char kUninstallKey[];

@@ -183,10 +183,10 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
   }
   EXPECT_TRUE(IsFolder(GetGroupFolder()));
 
-  RegistryValue displayName = ReadRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName");
+  RegistryValue displayName = ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "DisplayName");
   EXPECT_EQ(displayName.nType, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(displayName.data, std::string("Brindlewax", 11));
-  RegistryValue uninstall = ReadRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString");
+  RegistryValue uninstall = ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString");
   EXPECT_EQ(uninstall.nType, static_cast<DWORD>(REG_SZ));
   const std::string command = GetDefaultDestination() + "Bxuninstall.exe";
   EXPECT_EQ(uninstall.data, std::string(command.c_str(), command.size() + 1)) << "stored with its NUL";
@@ -257,10 +257,10 @@ TEST_F(InstallerScenarioTest, OverwriteReplacesOnlyTheArchivesFilesAndOnlyAfterY
 
 TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWere) {
   InstallToDefault();
-  ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName", "marker"));
-  ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", "marker too"));
-  const RegistryValue markedName = ReadRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName");
-  const RegistryValue markedCommand = ReadRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString");
+  ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "DisplayName", "marker"));
+  ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString", "marker too"));
+  const RegistryValue markedName = ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "DisplayName");
+  const RegistryValue markedCommand = ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString");
   ASSERT_TRUE(DeleteFileA(GetDesktopShortcut().c_str()));
   // A file of the user's in the group, and the group's shortcut as the first
   // installation wrote it.
@@ -283,8 +283,8 @@ TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWe
   std::string groupShortcutAfter;
   EXPECT_TRUE(ReadWholeFile(GetGroupShortcut(), &groupShortcutAfter));
   EXPECT_TRUE(groupShortcutAfter == groupShortcutBefore) << "the group's shortcut is left as it was";
-  EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").data, markedName.data);
-  EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").data, markedCommand.data);
+  EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "DisplayName").data, markedName.data);
+  EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString").data, markedCommand.data);
 }
 
 struct UncreatableDestination {
@@ -458,7 +458,7 @@ TEST_F(InstallerScenarioTest, AFolderChosenInTheBrowserIsWhereItInstalls) {
   ShortcutRead shortcut = ReadShortcut(GetDesktopShortcut());
   EXPECT_EQ(_stricmp(shortcut.strTarget.c_str(), (chosen + "\\Brindlewax.exe").c_str()), 0) << shortcut.strTarget;
   const std::string command = destination + "\\Bxuninstall.exe";
-  EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").data,
+  EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString").data,
             std::string(command.c_str(), command.size() + 1));
   HWND hGroupWindow = WaitForGroupWindow();
   EXPECT_NE(hGroupWindow, (HWND)NULL);
@@ -466,7 +466,7 @@ TEST_F(InstallerScenarioTest, AFolderChosenInTheBrowserIsWhereItInstalls) {
 
 TEST_F(InstallerScenarioTest, TheInstalledUninstallerRemovesWhatTheInstallationCreated) {
   InstallToDefault();
-  ASSERT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  ASSERT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kExpectedUninstallKey));
 
   CDrivenProcess uninstaller;
   ASSERT_TRUE(uninstaller.Start("\"" + GetDefaultFolder() + "\\Bxuninstall.exe\"", "C:\\"));

@@ -51,7 +51,7 @@ TEST_F(SignedInstallerTest, InstallsEveryFileAndTiesItIntoTheShellAsTheUnsignedO
   ExpectPayloadInstalledIn(GetDefaultFolder());
   EXPECT_TRUE(ReadShortcut(GetDesktopShortcut()).bLoaded);
   EXPECT_TRUE(ReadShortcut(GetGroupShortcut()).bLoaded);
-  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kExpectedUninstallKey));
   EXPECT_NE(WaitForGroupWindow(), (HWND)NULL) << "the program group is opened in a folder window";
 }
 

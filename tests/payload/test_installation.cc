@@ -12,7 +12,6 @@
 
 namespace {
 
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brindlewax";
 
 bool WriteStringValue(HKEY hKey, const char* name, const std::string& data) {
   return RegSetValueExA(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
@@ -58,7 +57,7 @@ CTestInstallation::~CTestInstallation() {
   RemoveTree(m_strRootFolder);
   DeleteFileA(GetDesktopShortcut().c_str());
   RemoveTree(GetGroupFolder());
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kExpectedUninstallKey);
 }
 
 std::string CTestInstallation::GetInstalledFile(const std::string& name) const {
@@ -100,7 +99,7 @@ bool CTestInstallation::Create() {
   if (!bLinks) return Fail("cannot write the shortcuts");
 
   HKEY hKey = NULL;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
                       &hKey, NULL) != ERROR_SUCCESS) {
     return Fail("cannot create the uninstall key");
   }

@@ -23,7 +23,6 @@
 
 namespace {
 
-const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kConfirmText[] = "Do you want to remove Brindlewax and all of its components from this computer?";
 const char kRemovedText[] = "Brindlewax was removed from this computer.";
 const char kIncompleteText[] = "Brindlewax could not be removed completely. These items could not be removed:";
@@ -118,7 +117,7 @@ class UninstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(NULL);
-    ASSERT_FALSE(KeyExists(std::string(kUninstallParent) + "\\Brindlewax")) << "left over from another run";
+    ASSERT_FALSE(KeyExists(std::string(kExpectedUninstallKey))) << "left over from another run";
     ASSERT_TRUE(m_installation.Create()) << m_installation.GetError();
   }
 
@@ -177,7 +176,7 @@ class UninstallTest : public ::testing::Test {
   void ExpectShellItemsAndKeyGone() {
     EXPECT_FALSE(PathExists(CTestInstallation::GetDesktopShortcut()));
     EXPECT_FALSE(PathExists(CTestInstallation::GetGroupShortcut()));
-    EXPECT_FALSE(KeyExists(std::string(kUninstallParent) + "\\Brindlewax"));
+    EXPECT_FALSE(KeyExists(std::string(kExpectedUninstallKey)));
   }
 
   // Declared in this order so that the processes end first, then their
@@ -201,7 +200,7 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   ASSERT_TRUE(CreateDirectoryA(otherGroup.c_str(), NULL));
   m_unrelatedPaths.push_back(otherGroup);
   AddUnrelatedFile(otherGroup + "\\Brindlewax.lnk");
-  std::string otherKey = std::string(kUninstallParent) + "\\BrindlewaxTools";
+  std::string otherKey = std::string(kExpectedUninstallKey) + "Tools";
   HKEY hKey = NULL;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, otherKey.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &hKey, NULL),
             ERROR_SUCCESS);
@@ -243,7 +242,7 @@ TEST_F(UninstallTest, NoChangesNothing) {
   }
   EXPECT_TRUE(PathExists(CTestInstallation::GetDesktopShortcut()));
   EXPECT_TRUE(PathExists(CTestInstallation::GetGroupShortcut()));
-  std::string key = std::string(kUninstallParent) + "\\Brindlewax";
+  std::string key = std::string(kExpectedUninstallKey);
   EXPECT_EQ(ReadStringValue(key, "DisplayName"), "Brindlewax");
   EXPECT_EQ(ReadStringValue(key, "UninstallString"), m_installation.GetUninstaller());
   EXPECT_TRUE(m_sweeper.GetNewCopies().empty()) << "a clean-up copy was made";

@@ -205,8 +205,9 @@ TEST_F(BuilderTest, AFullTableRefusesThe257thFile) {
   EXPECT_EQ(m_archive.GetEntryCount(), 256);
 }
 
-TEST_F(BuilderTest, ANameOver1000BytesIsRefusedBeforeItIsRead) {
-  // Such a file cannot exist on disk; its name alone decides.
+TEST_F(BuilderTest, ANameOver1000BytesIsNoEntryName) {
+  // No file system holds such a name, so AddFile cannot be shown refusing
+  // one; the check it applies to every name refuses it.
   std::string name(1001, 'n');
   EXPECT_STREQ(GetEntryNameFault(CString(name)), "is longer than 1000 bytes");
 }
@@ -256,11 +257,22 @@ TEST_F(BuilderTest, AFailingWriteStopsTheBuildWithWriteOutput) {
   CSfxArchive archive(&env);
   archive.AddFile(Source("a.bin", MixedContent(40000, 1)).c_str());
   archive.AddFile(Source("b.bin", MixedContent(40000, 2)).c_str());
-  for (int n : {1, 5, 25}) {
+  // The positions come from a clean build: the first write (the stub), one
+  // in the middle of the streams, the last (the trailer); and a read in the
+  // middle of the sources. A failing read or write is a file error, which
+  // the builder reports as SFX_ERR_WRITE_OUTPUT.
+  ASSERT_EQ(archive.BuildFromResource(kTestStubId, m_strOutput.c_str(), nullptr, nullptr), SFX_OK);
+  const int nWrites = env.GetWriteCount();
+  ASSERT_GT(nWrites, 4);
+  for (int n : {1, nWrites / 2, nWrites}) {
     env.FailNthWrite(n);
     EXPECT_EQ(archive.BuildFromResource(kTestStubId, m_strOutput.c_str(), nullptr, nullptr), SFX_ERR_WRITE_OUTPUT) << n;
   }
-  env.FailNthRead(3);
+  const int nReadsBefore = env.GetReadCount();
+  ASSERT_EQ(archive.BuildFromStubFile(StubFile().c_str(), m_strOutput.c_str(), nullptr, nullptr), SFX_OK);
+  const int nReads = env.GetReadCount() - nReadsBefore;
+  ASSERT_GT(nReads, 4);
+  env.FailNthRead(nReads / 2);
   EXPECT_EQ(archive.BuildFromStubFile(StubFile().c_str(), m_strOutput.c_str(), nullptr, nullptr), SFX_ERR_WRITE_OUTPUT);
   EXPECT_EQ(archive.BuildFromStubFile(StubFile().c_str(), m_strOutput.c_str(), nullptr, nullptr), SFX_OK);
 }

@@ -4,6 +4,7 @@
 #include "shell/folder_picker.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include <windows.h>
 
@@ -253,6 +254,14 @@ BOOL CALLBACK CancelDialogWindow(HWND hWnd, LPARAM) {
   return TRUE;
 }
 
+// The browse window has selected its initial folder and enabled OK.
+bool HasFinishedStartUp(HWND hBrowse) {
+  HWND hOk = GetDlgItem(hBrowse, IDOK);
+  HWND hTree = FindWindowExA(hBrowse, nullptr, "SysTreeView32", nullptr);
+  return hOk != nullptr && IsWindowEnabled(hOk) && hTree != nullptr &&
+         SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0) != 0;
+}
+
 // Waits (bounded) for the window captioned `caption` on thread `threadId`,
 // notes its owner and answers it with `command` (IDOK or IDCANCEL). If it
 // never appears, every dialog of that thread is cancelled so that Browse
@@ -262,8 +271,9 @@ void AnswerBrowseWindow(const char* caption, DWORD threadId, WPARAM command,
   for (int nTry = 0; nTry < 600; ++nTry) {
     HWND hWnd = FindWindowA(nullptr, caption);
     if (hWnd != nullptr && GetWindowThreadProcessId(hWnd, nullptr) == threadId) {
-      // Let the window finish its start-up (selection, OK state) first.
-      Sleep(300);
+      // Let the window finish its start-up first: its tree has a selection
+      // and its OK button is enabled (bounded: 15 s).
+      for (int nPolls = 0; nPolls < 300 && !HasFinishedStartUp(hWnd); ++nPolls) Sleep(50);
       seen->hOwner = GetWindow(hWnd, GW_OWNER);
       seen->bFound = true;
       PostMessageA(hWnd, WM_COMMAND, command, 0);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+const char kExpectedUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brindlewax";
+
 std::string GetShellFolder(int nFolder) {
   char buffer[MAX_PATH];
   if (!SHGetSpecialFolderPathA(NULL, buffer, nFolder, FALSE)) return std::string();

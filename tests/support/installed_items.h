@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The key the installer registers its uninstall entry under (in
+// HKEY_LOCAL_MACHINE), as the product's description gives it: the tests'
+// own copy, not the product's constant.
+extern const char kExpectedUninstallKey[];
+
 // The shell's path of a special folder (a CSIDL number); empty when unknown.
 std::string GetShellFolder(int nFolder);
 
