@@ -44,4 +44,8 @@ int CWinApp::Run() {
   return static_cast<int>(msg.wParam);
 }
 
+int CWinApp::ShowMessageBox(const char* pszText, const char* pszCaption, UINT nType) {
+  return ::MessageBoxA(::GetActiveWindow(), pszText, pszCaption, nType);
+}
+
 CWinApp* AfxGetApp() { return g_pApp; }

@@ -26,9 +26,13 @@ class CWinApp {
   // The message loop: runs until WM_QUIT and returns its exit code.
   virtual int Run();
 
-  // Names the per-user settings location: the registry key under
-  // HKEY_CURRENT_USER\Software that the application's settings would be
-  // kept under. Nothing is read or written there by the layer itself.
+  // Shows one message box of AfxMessageBox, owned by the thread's active
+  // window, and returns the button pressed. Tests override it to see and
+  // answer the boxes.
+  virtual int ShowMessageBox(const char* pszText, const char* pszCaption, UINT nType);
+
+  // A shim: names the per-user settings key (HKEY_CURRENT_USER\Software\...)
+  // as the start-up does; nothing is ever stored there, so nothing reads it.
   void SetRegistryKey(const char* pszRegistryKey) { m_strRegistryKey = pszRegistryKey; }
 
   CString m_strAppName;
@@ -45,7 +49,5 @@ CString AppNameFromModulePath(const char* pszModulePath);
 // The application name of the running program when none is given.
 CString DefaultAppName();
 
-// Lets dialogs host ActiveX controls. The dialogs of this layer host none,
-// so there is nothing to set up; the call exists so that start-up code reads
-// as the platform expects.
+// A shim: the start-up calls it as the platform expects; no dialog here hosts controls that need it.
 inline void AfxEnableControlContainer() {}

@@ -59,7 +59,7 @@ class Env {
     kRead = 0x0000,            // read only
     kWrite = 0x0001,           // write only
     kShareExclusive = 0x0010,  // deny others reading and writing (Windows)
-    kShareDenyNone = 0x0040,   // others may read and write (the default)
+    kShareDenyNone = 0x0040,   // a shim: the default, spelled out as callers of the platform's file class do
     kCreate = 0x1000,          // create the file; an existing one is truncated...
     kNoTruncate = 0x2000,      // ...unless this is given too
     kCreateNew = 0x4000,       // create the file; fail when anything, even a

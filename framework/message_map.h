@@ -28,6 +28,8 @@
 
 #include <type_traits>
 
+#include "framework/dc.h"  // ON_WM_ERASEBKGND hands its handler a CDC
+
 class CWnd;
 
 // One row of a table. For WM_COMMAND rows, nCode and nID select the

@@ -1,5 +1,6 @@
-// AfxMessageBox: caption, icon and answer, seen through the test hook and on
-// one real box; and the application name it takes its caption from.
+// AfxMessageBox: caption, icon and answer, seen through the application
+// object and on one real box; and the application name it takes its
+// caption from.
 #include "framework/message_box.h"
 
 #include <gtest/gtest.h>
@@ -13,42 +14,39 @@
 
 namespace {
 
-// The program's application object, constructed without a name.
-CWinApp theApp;
-
 struct SeenBox {
   CString strText;
   CString strCaption;
   UINT nType;
 };
 
-std::vector<SeenBox>* g_pSeen = nullptr;
-int g_nAnswer = IDOK;
+// The program's application object, constructed without a name. While a
+// test records, it answers every box itself; otherwise the real box shows.
+class CRecordingApp : public CWinApp {
+ public:
+  int ShowMessageBox(const char* pszText, const char* pszCaption, UINT nType) override {
+    if (m_pSeen == nullptr) return CWinApp::ShowMessageBox(pszText, pszCaption, nType);
+    m_pSeen->push_back({pszText, pszCaption, nType});
+    return m_nAnswer;
+  }
 
-int RecordingHook(const char* pszText, const char* pszCaption, UINT nType) {
-  g_pSeen->push_back({pszText, pszCaption, nType});
-  return g_nAnswer;
-}
+  std::vector<SeenBox>* m_pSeen = nullptr;
+  int m_nAnswer = IDOK;
+};
+CRecordingApp theApp;
 
-class MessageBoxHookTest : public ::testing::Test {
+class MessageBoxThroughTheAppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_pSeen = &m_seen;
-    m_pfnPrevious = SetMessageBoxHook(&RecordingHook);
-  }
-  void TearDown() override {
-    EXPECT_EQ(SetMessageBoxHook(m_pfnPrevious), &RecordingHook);
-    g_pSeen = nullptr;
-  }
+  void SetUp() override { theApp.m_pSeen = &m_seen; }
+  void TearDown() override { theApp.m_pSeen = nullptr; }
 
   std::vector<SeenBox> m_seen;
-  MessageBoxHook m_pfnPrevious = nullptr;
 };
 
-TEST_F(MessageBoxHookTest, CaptionIsTheProgramNameWithoutItsExtension) {
+TEST_F(MessageBoxThroughTheAppTest, CaptionIsTheProgramNameWithoutItsExtension) {
   EXPECT_EQ(AfxGetApp(), &theApp);
   EXPECT_EQ(theApp.m_strAppName, "framework_message_box_test");
-  g_nAnswer = IDNO;
+  theApp.m_nAnswer = IDNO;
   EXPECT_EQ(AfxMessageBox("This will install Brindlewax. Do You want to continue?", MB_YESNO), IDNO);
   ASSERT_EQ(m_seen.size(), 1u);
   EXPECT_EQ(m_seen[0].strText, "This will install Brindlewax. Do You want to continue?");
@@ -60,10 +58,10 @@ struct IconCase {
   UINT nShown;
 };
 
-class MessageBoxIconTest : public MessageBoxHookTest, public ::testing::WithParamInterface<IconCase> {};
+class MessageBoxIconTest : public MessageBoxThroughTheAppTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(MessageBoxIconTest, ExclamationIsAddedOnlyWhenNoIconIsGiven) {
-  g_nAnswer = IDOK;
+  theApp.m_nAnswer = IDOK;
   AfxMessageBox("text", GetParam().nType);
   ASSERT_EQ(m_seen.size(), 1u);
   EXPECT_EQ(m_seen[0].nType, GetParam().nShown);
@@ -77,12 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
                       IconCase{MB_OK | MB_ICONINFORMATION, MB_OK | MB_ICONINFORMATION},
                       IconCase{MB_YESNO | MB_ICONQUESTION, MB_YESNO | MB_ICONQUESTION},
                       IconCase{MB_OK | MB_ICONSTOP, MB_OK | MB_ICONSTOP}));
-
-TEST(MessageBoxHookSwapTest, ReturnsThePreviousHook) {
-  MessageBoxHook pfnBefore = SetMessageBoxHook(&RecordingHook);
-  EXPECT_EQ(pfnBefore, nullptr);
-  EXPECT_EQ(SetMessageBoxHook(nullptr), &RecordingHook);
-}
 
 // What the answering thread found on the real box.
 struct RealBox {
@@ -107,7 +99,7 @@ BOOL CALLBACK InspectChild(HWND hChild, LPARAM lParam) {
 }
 
 TEST(MessageBoxTest, RealBoxHasTheCaptionTheTextAndTheExclamationIcon) {
-  ASSERT_EQ(SetMessageBoxHook(nullptr), nullptr);
+  ASSERT_EQ(theApp.m_pSeen, nullptr) << "the real box is shown";
   RealBox box;
   std::thread answerer([&box] {
     // Up to 30 s for the box; without one the test fails on its text below,

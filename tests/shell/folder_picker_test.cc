@@ -291,10 +291,10 @@ class FolderPickerBrowseTest : public ::testing::Test {
     m_hOwnerWindow = CreateWindowA("STATIC", "Bx owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
                                    300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(m_hOwnerWindow, nullptr);
-    m_owner.m_hWnd = m_hOwnerWindow;
+    ASSERT_TRUE(m_owner.SubclassWindow(m_hOwnerWindow));
   }
   void TearDown() override {
-    m_owner.m_hWnd = nullptr;
+    m_owner.UnsubclassWindow();
     DestroyWindow(m_hOwnerWindow);
     CoUninitialize();
   }
