@@ -1,0 +1,80 @@
+// bench_measure: runs one command and reports how long it took and its peak
+// memory, as the benchmark counts them.
+//   bench_measure STDOUT STDERR PROGRAM ARG...
+// Runs PROGRAM with ARGs, its standard input empty and its standard output
+// and error written to the files STDOUT and STDERR (created or truncated),
+// waits for it and prints one line:
+//   seconds=S max_rss_kib=K status=N
+// S is the wall time from before the start to the end (monotonic clock),
+// K the child's maximum resident set (wait4), N its exit status (128 + the
+// signal when a signal ended it). Returns 0 when the measurement was made,
+// whatever N is; 1 when PROGRAM could not be run, 2 for a wrong command line.
+//
+// A separate program, small on purpose: Linux carries a process's peak
+// resident set across exec, so a child started straight from the (large)
+// benchmark script would report the script's memory, not its own.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+double Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// In the child: standard input from /dev/null, output and error into the
+// named files. Returns false (errno set) when one cannot be opened.
+bool Redirect(const char* outputPath, const char* errorPath) {
+  int input = open("/dev/null", O_RDONLY);
+  int output = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int error = open(errorPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (input < 0 || output < 0 || error < 0) return false;
+  return dup2(input, 0) == 0 && dup2(output, 1) == 1 && dup2(error, 2) == 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: bench_measure STDOUT STDERR PROGRAM ARG...\n");
+    return 2;
+  }
+  double start = Now();
+  pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "bench_measure: %s: cannot be started (%s)\n", argv[3], std::strerror(errno));
+    return 1;
+  }
+  if (child == 0) {
+    if (!Redirect(argv[1], argv[2])) {
+      std::fprintf(stderr, "bench_measure: %s: cannot be redirected (%s)\n", argv[3], std::strerror(errno));
+      _exit(127);
+    }
+    execvp(argv[3], argv + 3);
+    std::fprintf(stderr, "bench_measure: %s: cannot be run (%s)\n", argv[3], std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage;
+  pid_t ended;
+  do {
+    ended = wait4(child, &status, 0, &usage);
+  } while (ended < 0 && errno == EINTR);
+  double seconds = Now() - start;
+  if (ended != child) {
+    std::fprintf(stderr, "bench_measure: %s: cannot be waited for (%s)\n", argv[3], std::strerror(errno));
+    return 1;
+  }
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::printf("seconds=%.6f max_rss_kib=%ld status=%d\n", seconds, usage.ru_maxrss, code);
+  return 0;
+}
