@@ -97,7 +97,7 @@ bench-tools: native
 
 bench-driver: win64
 	cmake -S . -B $(BENCH_BUILD)/win64 --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-		-DBX_BUILD_BENCH=ON -DBX_BUILD_TOOLS=OFF >/dev/null
+		-DBX_BUILD_BENCH=ON -DBX_HOST_SFXPACK=$(CURDIR)/build/native/tools/sfxpack >/dev/null
 	cmake --build $(BENCH_BUILD)/win64 -j $(JOBS) --target bench_gui_driver
 
 bench: bench-tools $(if $(BENCH_WINE_ON),bench-driver)
