@@ -174,35 +174,63 @@ std::vector<InstructionPattern> MakePatterns(CRandom& random) {
   return patterns;
 }
 
+const uint32_t kLoadAddress = 0x40001000u;  // where the made-up program is loaded
+
+// Appends one instruction of `pattern`, with an immediate or call target
+// drawn from `random`, to `pBytes`.
+void AppendInstruction(const InstructionPattern& pattern, CRandom& random, std::vector<unsigned char>* pBytes) {
+  pBytes->insert(pBytes->end(), pattern.m_opcode.begin(), pattern.m_opcode.end());
+  uint32_t nValue = 0;
+  int nWidth = pattern.m_nImmediateBytes;
+  if (pattern.m_bRelativeCall) {
+    nValue = kLoadAddress + 16 * random.Below(2000);  // one of the program's functions
+  } else if (nWidth == 1) {
+    nValue = random.Below(4) == 0 ? random.Below(256) : 8 * random.Below(8);
+  } else if (nWidth == 4) {
+    nValue = random.Below(2) == 0 ? random.Below(4096) : kLoadAddress + 8 * random.Below(1 << 12);
+  }
+  for (int i = 0; i < nWidth; ++i) pBytes->push_back(static_cast<unsigned char>(nValue >> (8 * i)));
+}
+
+// Idioms: short instruction sequences that a compiler emits again and
+// again (register saves, loads of the same field, the same call), each
+// fixed once.
+std::vector<std::vector<unsigned char>> MakeIdioms(const std::vector<InstructionPattern>& patterns,
+                                                   const CZipfTable& zipf, CRandom& random) {
+  std::vector<std::vector<unsigned char>> idioms(4000);
+  for (std::vector<unsigned char>& idiom : idioms) {
+    uint32_t nInstructions = 2 + random.Below(5);
+    for (uint32_t i = 0; i < nInstructions; ++i) AppendInstruction(patterns[zipf.Pick(random)], random, &idiom);
+  }
+  return idioms;
+}
+
 bool GenerateProgram(CPayloadWriter& out, CRandom& random, uint64_t nBytes) {
   static const unsigned char kPrologue[] = {0x55, 0x48, 0x89, 0xE5, 0x48, 0x83, 0xEC};
   static const unsigned char kEpilogue[] = {0x48, 0x89, 0xEC, 0x5D, 0xC3};
   std::vector<InstructionPattern> patterns = MakePatterns(random);
   CZipfTable zipf(patterns.size());
+  std::vector<std::vector<unsigned char>> idioms = MakeIdioms(patterns, zipf, random);
+  CZipfTable idiomZipf(idioms.size());
   std::vector<std::string> words = MakeWords(random, 800);
-  const uint32_t nPointerBase = 0x40001000u;  // where the program is loaded
+  std::vector<unsigned char> fresh;
   while (out.Written() < nBytes) {
     uint32_t nSection = random.Below(100);
-    if (nSection < 85) {  // a function
+    if (nSection < 85) {  // a function: mostly idioms, some instructions of its own
       for (unsigned char byte : kPrologue) out.Put(byte);
       out.Put(static_cast<unsigned char>(8 * (1 + random.Below(16))));
-      uint32_t nInstructions = 10 + random.Below(190);
-      for (uint32_t i = 0; i < nInstructions; ++i) {
-        const InstructionPattern& pattern = patterns[zipf.Pick(random)];
-        for (unsigned char byte : pattern.m_opcode) out.Put(byte);
-        if (pattern.m_bRelativeCall) {
-          out.Put32(nPointerBase + 16 * random.Below(2000));  // one of the program's functions
-        } else if (pattern.m_nImmediateBytes == 1) {
-          out.Put(static_cast<unsigned char>(random.Below(4) == 0 ? random.Below(256) : 8 * random.Below(8)));
-        } else if (pattern.m_nImmediateBytes == 4) {
-          out.Put32(random.Below(2) == 0 ? random.Below(4096) : nPointerBase + 8 * random.Below(1 << 12));
-        }
+      uint32_t nParts = 4 + random.Below(60);
+      for (uint32_t i = 0; i < nParts; ++i) {
+        fresh.clear();
+        if (random.Below(5) < 2) AppendInstruction(patterns[zipf.Pick(random)], random, &fresh);
+        const std::vector<unsigned char>& part = fresh.empty() ? idioms[idiomZipf.Pick(random)] : fresh;
+        for (unsigned char byte : part) out.Put(byte);
       }
       for (unsigned char byte : kEpilogue) out.Put(byte);
       while (out.Written() % 16 != 0) out.Put(0xCC);
     } else if (nSection < 95) {  // a table of pointers
       uint32_t nEntries = 8 + random.Below(120);
-      uint32_t nPointer = nPointerBase + 16 * random.Below(1 << 16);
+      uint32_t nPointer = kLoadAddress + 16 * random.Below(1 << 16);
       for (uint32_t i = 0; i < nEntries; ++i) {
         out.Put32(nPointer += 16 * (1 + random.Below(8)));
         out.Put32(0);

@@ -1,11 +1,14 @@
 // Deterministic payload files for the benchmark. The same kind, size and
 // seed always give the same bytes, on every machine, so every run of the
 // benchmark measures the same data.
-//   text     English-like words and sentences in lines (about 3:1 at level 6)
+//   text     English-like words and sentences in lines (level 6 keeps about
+//            37 % of it)
 //   random   incompressible bytes
-//   program  an instruction-like mix: functions of x86-64-like instructions
-//            with prologues, calls, padding, pointer tables and string
-//            tables, as a compiled program holds them
+//   program  an instruction-like mix: functions of x86-64-like instructions,
+//            mostly recurring idioms, with prologues, calls, padding,
+//            pointer tables and string tables, as a compiled program holds
+//            them (level 6 keeps about 38 %; of the real payload programs,
+//            40 to 43 %)
 #pragma once
 
 #include <cstdint>

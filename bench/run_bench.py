@@ -42,13 +42,14 @@ class BenchError(Exception):
 
 # --- payloads ----------------------------------------------------------------
 
-def small_files(count, prefix, seed_sizes, max_bytes):
+def small_files(count, prefix, stride, max_bytes):
     """`count` small files of every kind, sizes spread from 1 byte up to
-    about `max_bytes` (the same list every run)."""
+    `max_bytes` by a multiplicative hash of the index and `stride` (the same
+    list every run)."""
     kinds = ["text", "program", "random", "text"]
     specs = []
     for i in range(count):
-        size = 1 + (seed_sizes * (i + 1) * 2654435761) % max_bytes
+        size = 1 + (stride * (i + 1) * 2654435761) % max_bytes
         specs.append(("%s%03d.dat" % (prefix, i), kinds[i % len(kinds)], size))
     return specs
 
@@ -441,13 +442,19 @@ class Bench:
         baseline = Command("sfxpack.exe extract%s under Wine" % (" -j 1" if self.has_jobs else ""), [])
         startup = Command("sfxpack.exe --version under Wine (start-up)", [])
         self.log("  mixed: %s against %s" % (subject.label, baseline.label))
-        for run in range(self.runs):
+        # Run 0 is a warm-up, not counted: the first start of each program in
+        # a new prefix pays for Wine's own set-up.
+        for run in range(self.runs + 1):
             gui_folder = "C:\\bench\\gui%d" % run
             cli_folder = "C:\\bench\\cli%d" % run
-            subject.samples.append(self.wine_driver(["gui", "C:\\bench\\BxSetup.exe", gui_folder]))
-            baseline.samples.append(self.wine_driver(["run", "C:\\bench\\sfxpack.exe", "extract"] +
-                                                     self.jobs_args(1) + ["C:\\bench\\BxSetup.exe", cli_folder]))
-            startup.samples.append(self.wine_driver(["run", "C:\\bench\\sfxpack.exe", "--version"]))
+            gui = self.wine_driver(["gui", "C:\\bench\\BxSetup.exe", gui_folder])
+            cli = self.wine_driver(["run", "C:\\bench\\sfxpack.exe", "extract"] + self.jobs_args(1) +
+                                   ["C:\\bench\\BxSetup.exe", cli_folder])
+            start = self.wine_driver(["run", "C:\\bench\\sfxpack.exe", "--version"])
+            if run > 0:
+                subject.samples.append(gui)
+                baseline.samples.append(cli)
+                startup.samples.append(start)
             for folder, who in ((gui_folder, "installer"), (cli_folder, "sfxpack.exe")):
                 host = os.path.join(bench_root, folder.rsplit("\\", 1)[1])
                 self.check_extracted("mixed", host, who + " under Wine")
@@ -643,7 +650,11 @@ def main():
         return 1
     print_report(bench)
     if args.doc:
-        write_document(bench, args.doc, args.command or " ".join(sys.argv))
+        try:
+            write_document(bench, args.doc, args.command or " ".join(sys.argv))
+        except OSError as error:
+            print("bench: %s: cannot be written (%s)" % (error.filename, error.strerror), file=sys.stderr)
+            return 1
         print("\nbench: wrote %s" % args.doc)
     return 0
 
