@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -38,7 +39,11 @@ bool Redirect(const char* outputPath, const char* errorPath) {
   int output = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int error = open(errorPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (input < 0 || output < 0 || error < 0) return false;
-  return dup2(input, 0) == 0 && dup2(output, 1) == 1 && dup2(error, 2) == 2;
+  if (dup2(input, 0) != 0 || dup2(output, 1) != 1 || dup2(error, 2) != 2) return false;
+  for (int fd : {input, output, error}) {
+    if (fd > 2) close(fd);
+  }
+  return true;
 }
 
 }  // namespace

@@ -293,8 +293,9 @@ class Bench:
                 elif work == "build":
                     self.check_streams(case, output_b)
                     same = filecmp.cmp(output_a, installer, shallow=False)
-                    self.check("%s: sfxpack build%s writes the same bytes as at -j 1" %
-                               (case, " -j %d" % jobs if self.has_jobs else ""), same)
+                    self.check("%s: sfxpack build%s writes the same bytes as the installer built%s before" %
+                               (case, " -j %d" % jobs if self.has_jobs else "", " at -j 1" if self.has_jobs else ""),
+                               same)
 
     def record_memory(self, case, work, jobs, samples):
         values = [s.max_rss_kib / 1024.0 for s in samples]
@@ -459,6 +460,10 @@ class Bench:
                 host = os.path.join(bench_root, folder.rsplit("\\", 1)[1])
                 self.check_extracted("mixed", host, who + " under Wine")
                 shutil.rmtree(host)
+        self.notes.append("Under Wine both sides are timed from inside Wine by bench_gui_driver: the GUI from the "
+                          "click on Next to the outcome box (the installer has started by then), sfxpack.exe from "
+                          "its start to its end, so its time includes its start-up (the start-up row); polling "
+                          "for the outcome box adds up to about 20 ms. Run 0 of each is a warm-up, not counted.")
         self.rows.append(Row("mixed", "GUI extract", 1, subject, baseline, "≤ 1.5"))
         self.rows.append(Row("mixed", "start-up", 1, startup, baseline))
 
@@ -585,9 +590,9 @@ def write_document(bench, path, command):
             "",
             "Written by the installer benchmark (`bench/`, see the README) from its last run. Ratios are medians "
             "of the subject over medians of the baseline, measured in the same run, interleaved "
-            "(subject, baseline, subject, ...), %d runs of each. The reference loops (`bench/reference_loops.cc`) "
+            "(subject, baseline, subject, ...), %d run%s of each. The reference loops (`bench/reference_loops.cc`) "
             "use zlib alone with 256 KiB buffers on one thread; they read the installer's directory themselves "
-            "and do not link the archive engine." % bench.runs,
+            "and do not link the archive engine." % (bench.runs, "" if bench.runs == 1 else "s"),
             "",
             "- Command: `%s`" % command,
             "- Date: %s (UTC), %.0f s" % (bench.started.strftime("%Y-%m-%d %H:%M"),
