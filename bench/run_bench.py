@@ -34,6 +34,9 @@ import sys
 MIB = 1024 * 1024
 KIB = 1024
 MEASURE_TOOL = [None]  # bench_measure, set from the command line
+# No single command of the bench runs longer than this: one that does is
+# stopped and the run fails, instead of waiting for ever.
+RUN_LIMIT_SECONDS = 1800
 
 
 class BenchError(Exception):
@@ -97,10 +100,13 @@ def run_timed(argv, error_path, stdout_path=os.devnull):
     """Runs argv once through bench_measure; returns its Sample (wall time,
     the child's own max RSS). Raises BenchError, with the command's stderr,
     when it fails."""
-    report = run_checked([MEASURE_TOOL[0], stdout_path, error_path] + argv, "bench_measure")
-    match = re.search(r"seconds=([0-9.]+) max_rss_kib=([0-9]+) status=([0-9]+)", report)
+    report = run_checked([MEASURE_TOOL[0], str(RUN_LIMIT_SECONDS), stdout_path, error_path] + argv,
+                         "bench_measure")
+    match = re.search(r"seconds=([0-9.]+) max_rss_kib=([0-9]+) status=([0-9]+|timeout)", report)
     if match is None:
         raise BenchError("bench_measure printed no measurement: " + report.strip())
+    if match.group(3) == "timeout":
+        raise BenchError("%s did not end within %d s and was stopped" % (" ".join(argv), RUN_LIMIT_SECONDS))
     code = int(match.group(3))
     if code != 0:
         with open(error_path, errors="replace") as error_file:
@@ -112,9 +118,11 @@ def run_timed(argv, error_path, stdout_path=os.devnull):
 def run_checked(argv, what):
     try:
         result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                text=True, errors="replace")
+                                text=True, errors="replace", timeout=RUN_LIMIT_SECONDS + 60)
     except OSError as error:
         raise BenchError("%s: %s: cannot be run (%s)" % (what, argv[0], error.strerror))
+    except subprocess.TimeoutExpired:
+        raise BenchError("%s: %s did not end within %d s and was stopped" % (what, argv[0], RUN_LIMIT_SECONDS + 60))
     if result.returncode != 0:
         raise BenchError("%s: %s failed (exit status %d): %s" % (what, " ".join(argv), result.returncode,
                                                                result.stderr.strip() or "no message"))
