@@ -82,3 +82,38 @@ demo: build
 
 clean:
 	rm -rf build dist
+
+# --- Benchmark (bench/; results in docs/performance.md) ----------------------
+# make bench        the full run: ~200 MiB payloads, BENCH_RUNS (7) runs of
+#                   each case; BENCH_LARGE=1 adds the 1 GiB payload,
+#                   BENCH_WINE=1 the installer's GUI under Wine. Writes
+#                   docs/performance.md.
+# make bench-smoke  small payloads, 3 runs: shows that the bench still runs
+#                   (CI); never fails on timing.
+# The bench's own programs build in build/bench/, apart from the main builds.
+BENCH_BUILD = build/bench
+BENCH_WINE_ON = $(filter 1,$(BENCH_WINE))
+BENCH_ARGS = --source . --sfxpack build/native/tools/sfxpack --stub build/win64/stub/BxSetup.exe \
+	--payload-tool $(BENCH_BUILD)/native/bench/bench_payload --reference $(BENCH_BUILD)/native/bench/bench_reference \
+	--measure $(BENCH_BUILD)/native/bench/bench_measure
+BENCH_COMMAND = make bench$(if $(BENCH_RUNS), BENCH_RUNS=$(BENCH_RUNS))$(if $(BENCH_LARGE), BENCH_LARGE=$(BENCH_LARGE))$(if $(BENCH_WINE), BENCH_WINE=$(BENCH_WINE))
+
+.PHONY: bench bench-smoke bench-tools bench-driver
+
+bench-tools: native
+	cmake -S . -B $(BENCH_BUILD)/native -DCMAKE_BUILD_TYPE=Release -DBX_BUILD_BENCH=ON \
+		-DBX_BUILD_TESTS=OFF -DBX_BUILD_TOOLS=OFF >/dev/null
+	cmake --build $(BENCH_BUILD)/native -j $(JOBS) --target bench_payload bench_reference bench_measure
+
+bench-driver: win64
+	cmake -S . -B $(BENCH_BUILD)/win64 --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DBX_BUILD_BENCH=ON -DBX_HOST_SFXPACK=$(CURDIR)/build/native/tools/sfxpack >/dev/null
+	cmake --build $(BENCH_BUILD)/win64 -j $(JOBS) --target bench_gui_driver
+
+bench: bench-tools $(if $(BENCH_WINE_ON),bench-driver)
+	$(if $(BENCH_WINE_ON),xvfb-run -a -s "-screen 0 1024x768x24") python3 bench/run_bench.py $(BENCH_ARGS) \
+		--work $(BENCH_BUILD)/full --doc docs/performance.md --command "$(BENCH_COMMAND)" \
+		$(if $(BENCH_WINE_ON),--driver $(BENCH_BUILD)/win64/bench/bench_gui_driver.exe --sfxpack-exe dist/x64/sfxpack.exe)
+
+bench-smoke: bench-tools
+	python3 bench/run_bench.py $(BENCH_ARGS) --work $(BENCH_BUILD)/smoke --smoke

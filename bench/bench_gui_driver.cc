@@ -1,0 +1,118 @@
+// bench_gui_driver: the Windows half of the benchmark's Wine case. Times,
+// from inside Wine, what a user waits for.
+//   bench_gui_driver gui INSTALLER DESTINATION
+//       starts INSTALLER, answers the confirmation with Yes, accepts the
+//       licence, types DESTINATION (a folder that does not exist yet, in
+//       an existing folder) on the Setup page and clicks Next; the time runs
+//       from Next until the outcome box shows. The box must say "Install
+//       successfully"; it is answered, and the program group window the
+//       installer opens afterwards is closed.
+//   bench_gui_driver run PROGRAM ARG...
+//       the time from starting PROGRAM with ARGs until it has ended; it must
+//       end with exit status 0.
+// Prints "seconds=S" on stdout and returns 0; on failure names the step that
+// did not happen on stderr and returns 1; 2 for a wrong command line.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "res/resource.h"
+#include "tests/driver/driven_process.h"
+#include "tests/driver/message_box.h"
+#include "tests/driver/poll.h"
+#include "tests/driver/window_input.h"
+#include "tests/driver/window_search.h"
+#include "tests/driver/window_state.h"
+
+namespace {
+
+// Long enough for the largest payload the bench extracts, slowly.
+const DWORD kWorkTimeoutMs = 600000;
+
+int Failed(const char* step) {
+  std::fprintf(stderr, "bench_gui_driver: %s\n", step);
+  return 1;
+}
+
+double SecondsSince(const LARGE_INTEGER& start) {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The message boxes' caption: the installer's file name without extension.
+std::string CaptionOf(const std::string& installer) {
+  std::string name = installer.substr(installer.find_last_of("\\/") + 1);
+  return name.substr(0, name.find_last_of('.'));
+}
+
+int TimeInstallation(const std::string& installer, const std::string& destination) {
+  std::string caption = CaptionOf(installer);
+  CDrivenProcess setup;
+  if (!setup.Start("\"" + installer + "\"")) return Failed("the installer does not start");
+  HWND hBox = FindMessageBox(setup.GetId(), caption);
+  if (hBox == NULL || !AnswerMessageBox(hBox, IDYES)) return Failed("no confirmation to answer");
+  HWND hLicence = FindTopLevelWindow(setup.GetId(), "License Agreement");
+  if (hLicence == NULL || !ClickButton(FindControl(hLicence, IDC_ACCEPT)) ||
+      !ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT))) {
+    return Failed("no licence page to accept");
+  }
+  HWND hSetup = FindTopLevelWindow(setup.GetId(), "Setup");
+  if (hSetup == NULL || !TypeText(FindControl(hSetup, IDC_DEST_DIR), destination)) {
+    return Failed("no Setup page to type the destination into");
+  }
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  if (!PostButtonCommand(hSetup, IDC_NEXT)) return Failed("Next cannot be clicked");
+  hBox = FindMessageBox(setup.GetId(), caption, kWorkTimeoutMs);
+  double seconds = SecondsSince(start);
+  if (hBox == NULL) return Failed("no outcome box after Next");
+  std::string outcome = ReadMessageBoxText(hBox);
+  if (outcome != "Install successfully") return Failed(("the outcome is not success: " + outcome).c_str());
+  if (!AnswerMessageBox(hBox, IDOK)) return Failed("the outcome box cannot be answered");
+  // The first installation in a prefix opens the program group's window;
+  // a later one finds the group there and says so in a box of its own.
+  HWND hGroupBox = NULL;
+  PollUntil([&] { return !setup.IsRunning() || (hGroupBox = FindMessageBox(setup.GetId(), caption, 0)) != NULL; });
+  if (hGroupBox != NULL) {
+    if (!AnswerMessageBox(hGroupBox, IDOK)) return Failed("the program group's box cannot be answered");
+  }
+  if (!setup.WaitForExit()) return Failed("the installer does not end");
+  if (hGroupBox == NULL) {
+    HWND hGroup = FindTopLevelWindow(0, "Brindlewax");
+    if (hGroup == NULL) return Failed("no program group window");
+    CloseWithCloseBox(hGroup);
+    if (!WaitForWindowGone(hGroup)) return Failed("the program group window does not close");
+  }
+  std::printf("seconds=%.4f\n", seconds);
+  return 0;
+}
+
+int TimeProgram(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) commandLine += ' ';
+    commandLine += std::string("\"") + argv[i] + "\"";
+  }
+  CDrivenProcess program;
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  if (!program.Start(commandLine)) return Failed("the program does not start");
+  if (!program.WaitForExit(kWorkTimeoutMs)) return Failed("the program does not end");
+  double seconds = SecondsSince(start);
+  if (program.GetExitCode() != 0) return Failed("the program failed");
+  std::printf("seconds=%.4f\n", seconds);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "gui" && argc == 4) return TimeInstallation(argv[2], argv[3]);
+  if (mode == "run" && argc >= 3) return TimeProgram(argc - 2, argv + 2);
+  std::fprintf(stderr, "usage: bench_gui_driver gui INSTALLER DESTINATION | run PROGRAM ARG...\n");
+  return 2;
+}
