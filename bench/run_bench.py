@@ -630,6 +630,12 @@ def write_document(bench, path, command):
             ]
     text += ["- %s: %s" % (what, "passed" if passed else "FAILED") for what, passed in bench.checks]
     text += ["", "## Notes", ""] + ["- " + note for note in bench.notes] + [""]
+    # The analysis is written by hand from the measurements and kept beside
+    # the bench; every run carries it along under the figures.
+    analysis = os.path.join(os.path.dirname(os.path.abspath(__file__)), "analysis.md")
+    if os.path.exists(analysis):
+        with open(analysis) as notes:
+            text += [notes.read()]
     temporary = path + ".partial"
     with open(temporary, "x") as document:
         document.write("\n".join(text))
