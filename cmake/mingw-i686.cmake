@@ -6,3 +6,6 @@ set(BX_MINGW_TRIPLE i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine32)
+# Doubles are computed in double precision, as on x64: with the x87 unit's
+# 80-bit registers 120/100 * 100 truncates to 119, not 120.
+add_compile_options(-msse2 -mfpmath=sse)
