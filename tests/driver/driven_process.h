@@ -23,6 +23,15 @@ class CDrivenProcess {
   // (GetLastError tells why).
   bool Start(const std::string& commandLine, const std::string& currentFolder = std::string());
 
+  // Starts a GUI program as Start does and waits until it is ready for input
+  // (WaitForInputIdle: its first message loop runs, so its first window or
+  // message box is up). A start that is still running but not ready within
+  // `nTimeoutMs` is reported on stderr, ended, and made once more; false when
+  // the program cannot start or the second start is not ready either. Under
+  // 32-bit Wine a start now and then never gets that far.
+  bool StartGui(const std::string& commandLine, const std::string& currentFolder = std::string(),
+                DWORD nTimeoutMs = kDriverTimeoutMs);
+
   // Takes hold of the running process `nProcessId` (for instance the one that
   // owns a window). Returns false when the object already holds a process or
   // the process cannot be opened.
