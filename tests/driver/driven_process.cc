@@ -32,9 +32,12 @@ bool CDrivenProcess::StartGui(const std::string& commandLine, const std::string&
   const int kStarts = 2;
   for (int nStart = 1; nStart <= kStarts; ++nStart) {
     if (!Start(commandLine, currentFolder)) return false;
-    if (WaitForInputIdle(m_hProcess, nTimeoutMs) != WAIT_TIMEOUT || !IsRunning()) return true;
-    std::fprintf(stderr, "driver: start %d of %d of %s: process %lu not ready for input within %lu ms%s\n",
-                 nStart, kStarts, commandLine.c_str(), m_nProcessId, nTimeoutMs,
+    bool bTimedOut = WaitForInputIdle(m_hProcess, nTimeoutMs) == WAIT_TIMEOUT;
+    if (!bTimedOut && IsRunning()) return true;
+    std::fprintf(stderr, "driver: start %d of %d of %s: process %lu %s%s\n", nStart, kStarts,
+                 commandLine.c_str(), m_nProcessId,
+                 bTimedOut ? ("not ready for input within " + std::to_string(nTimeoutMs) + " ms").c_str()
+                           : ("ended before taking input, exit code " + std::to_string(GetExitCode())).c_str(),
                  nStart < kStarts ? "; ending it and starting it again" : "; giving up");
     std::fflush(stderr);
     TerminateProcess(m_hProcess, 1);

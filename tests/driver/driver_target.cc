@@ -5,7 +5,9 @@
 //   12 a command from the disabled button.
 // With the argument `--stall-once MARKER` its first start (the one that
 // creates the file MARKER) stalls before any window, never ready for input,
-// as a start that hangs would; a later start, finding MARKER, runs as usual.
+// as a start that hangs would; with `--end-once MARKER` that start ends at
+// once, as one whose window cannot be made would. A later start, finding
+// MARKER, runs as usual.
 #include <windows.h>
 
 #include <cstring>
@@ -64,11 +66,15 @@ struct CTargetTemplate {
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int) {
   const char kStallOnce[] = "--stall-once ";
-  if (std::strncmp(pszCmdLine, kStallOnce, sizeof kStallOnce - 1) == 0) {
-    HANDLE hMarker = CreateFileA(pszCmdLine + sizeof kStallOnce - 1, GENERIC_WRITE, 0, NULL, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, NULL);
+  const char kEndOnce[] = "--end-once ";
+  bool bStall = std::strncmp(pszCmdLine, kStallOnce, sizeof kStallOnce - 1) == 0;
+  bool bEnd = std::strncmp(pszCmdLine, kEndOnce, sizeof kEndOnce - 1) == 0;
+  if (bStall || bEnd) {
+    const char* pszMarker = pszCmdLine + (bStall ? sizeof kStallOnce : sizeof kEndOnce) - 1;
+    HANDLE hMarker = CreateFileA(pszMarker, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hMarker != INVALID_HANDLE_VALUE) {
       CloseHandle(hMarker);
+      if (bEnd) return 0;
       Sleep(INFINITE);  // ended by the test
     }
   }

@@ -149,14 +149,17 @@ TEST(DrivenProcessTest, GuiStartReturnsOnceTheProgramIsReadyForInput) {
   EXPECT_NE(FindTopLevelWindow(target.GetId(), kTargetCaption, NULL, 0), (HWND)NULL);
 }
 
-TEST(DrivenProcessTest, GuiStartThatStallsIsEndedAndMadeAgain) {
+// A first start that fails one way (the target's option), then a good one.
+class GuiStartRetryTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GuiStartRetryTest, FailedFirstStartIsEndedAndMadeAgain) {
   char szTemp[MAX_PATH];
   ASSERT_NE(GetTempPathA(MAX_PATH, szTemp), 0u);
-  std::string marker = std::string(szTemp) + "bx_stall_once_" + std::to_string(GetCurrentProcessId());
+  std::string marker = std::string(szTemp) + "bx_fail_once_" + std::to_string(GetCurrentProcessId());
   ASSERT_EQ(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << marker << " is in the way";
   CDrivenProcess target;
-  // The first start stalls for good; the limit decides when it is given up.
-  bool bStarted = target.StartGui("\"" + HostPathToWindows(BX_DRIVER_TARGET) + "\" --stall-once " + marker, "",
+  // A stalled first start is given up at the limit.
+  bool bStarted = target.StartGui("\"" + HostPathToWindows(BX_DRIVER_TARGET) + "\" " + GetParam() + " " + marker, "",
                                   kDriverTimeoutMs / 2);
   EXPECT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "the first start did not run";
   DeleteFileA(marker.c_str());
@@ -167,6 +170,8 @@ TEST(DrivenProcessTest, GuiStartThatStallsIsEndedAndMadeAgain) {
   EXPECT_TRUE(target.WaitForExit());
   EXPECT_EQ(target.GetExitCode(), (DWORD)kTargetEndedByCloseBox);
 }
+
+INSTANTIATE_TEST_SUITE_P(StallsOrEnds, GuiStartRetryTest, ::testing::Values("--stall-once", "--end-once"));
 
 TEST(DrivenProcessTest, StartOfAMissingProgramFails) {
   CDrivenProcess process;
