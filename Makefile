@@ -1,5 +1,6 @@
 # Front door. `make` installs what is missing, builds the three targets and
-# collects the programs in dist/; `make test` runs every test suite.
+# collects the programs in dist/; `make test` runs every test suite (native,
+# win64 under Wine, win32 under the private 32-bit Wine).
 #   dist/sfxpack                        native builder tool (both stubs built in)
 #   dist/x86/, dist/x64/                per Windows target: BxSetup.exe (the
 #                                       installer), stub/BxSetup.exe, payload/,
@@ -14,7 +15,10 @@ SIGN_CERT ?=
 SIGN_KEY ?=
 INSTALLERS = dist/x64/BxSetup.exe dist/x86/BxSetup.exe
 
-.PHONY: all bootstrap build stubs native win64 win32 test test-native test-win64 test-asan fuzz-build fuzz fuzz-smoke demo clean
+# The installer `make demo` shows: x64 or x86.
+ARCH ?= x64
+
+.PHONY: all bootstrap build stubs native win64 win32 test test-native test-win64 test-win32 test-asan fuzz-build fuzz fuzz-smoke demo clean
 
 all: build
 
@@ -28,24 +32,26 @@ ifneq ($(SIGN_CERT)$(SIGN_KEY),)
 endif
 
 stubs: bootstrap
-	cmake --preset win32 >/dev/null
+	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS) --target bxsetup_stub
-	cmake --preset win64 >/dev/null
+	cmake --preset win64
 	cmake --build --preset win64 -j $(JOBS) --target bxsetup_stub
 
 native: stubs
-	cmake --preset native >/dev/null
+	cmake --preset native
 	cmake --build --preset native -j $(JOBS)
 	cmake --install build/native --prefix dist >/dev/null
 
 win64 win32: native
-	cmake --preset $@ >/dev/null
+	cmake --preset $@
 	cmake --build --preset $@ -j $(JOBS)
 	cmake --install build/$@ --prefix dist/$(if $(filter win64,$@),x64,x86) >/dev/null
 
-test: build test-native test-asan fuzz-smoke test-win64
+# Each suite needs its build first, so that `make -j test` cannot run a
+# suite against a build still being made.
+test: build test-native test-asan fuzz-smoke test-win64 test-win32
 
-test-native:
+test-native: native
 	ctest --preset native -j $(JOBS)
 
 # The native suite again, built with AddressSanitizer and UBSan.
@@ -73,12 +79,14 @@ fuzz: fuzz-build
 	build/fuzz/tests/fuzz/archive_fuzzer -runs=$(FUZZ_RUNS) -print_final_stats=1 $(FUZZ_CORPUS) build/fuzz/seeds
 
 # The Windows tests open real windows, so they run inside a virtual X display.
-test-win64:
-	xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
+test-win64: win64
+test-win32: win32
+test-win64 test-win32:
+	xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset $(@:test-%=%)
 
-# Runs the 64-bit installer under Wine and saves a screenshot of every page.
+# Runs the installer of ARCH under Wine and saves a screenshot of every page.
 demo: build
-	sh scripts/demo
+	sh scripts/demo $(ARCH)
 
 clean:
 	rm -rf build dist

@@ -117,7 +117,7 @@ int RunCancelledTour(const std::string& installer, Tour& tour) {
 
 int RunTour(const std::string& installer, Tour& tour) {
   CDrivenProcess setup;
-  if (!setup.Start("\"" + installer + "\"")) return Tour::Missed("start of the installer");
+  if (!setup.StartGui("\"" + installer + "\"")) return Tour::Missed("start of the installer");
 
   HWND hBox = FindMessageBox(setup.GetId(), kCaption);
   if (hBox == NULL) return Tour::Missed("confirmation");

@@ -1,5 +1,7 @@
 #include "tests/driver/driven_process.h"
 
+#include <cstdio>
+
 CDrivenProcess::~CDrivenProcess() {
   if (m_hProcess == NULL) return;
   if (IsRunning()) {
@@ -23,6 +25,28 @@ bool CDrivenProcess::Start(const std::string& commandLine, const std::string& cu
   m_hProcess = pi.hProcess;
   m_nProcessId = pi.dwProcessId;
   return true;
+}
+
+bool CDrivenProcess::StartGui(const std::string& commandLine, const std::string& currentFolder,
+                              DWORD nTimeoutMs) {
+  const int kStarts = 2;
+  for (int nStart = 1; nStart <= kStarts; ++nStart) {
+    if (!Start(commandLine, currentFolder)) return false;
+    bool bTimedOut = WaitForInputIdle(m_hProcess, nTimeoutMs) == WAIT_TIMEOUT;
+    if (!bTimedOut && IsRunning()) return true;
+    std::fprintf(stderr, "driver: start %d of %d of %s: process %lu %s%s\n", nStart, kStarts,
+                 commandLine.c_str(), m_nProcessId,
+                 bTimedOut ? ("not ready for input within " + std::to_string(nTimeoutMs) + " ms").c_str()
+                           : ("ended before taking input, exit code " + std::to_string(GetExitCode())).c_str(),
+                 nStart < kStarts ? "; ending it and starting it again" : "; giving up");
+    std::fflush(stderr);
+    TerminateProcess(m_hProcess, 1);
+    WaitForSingleObject(m_hProcess, nTimeoutMs);
+    CloseHandle(m_hProcess);
+    m_hProcess = NULL;
+    m_nProcessId = 0;
+  }
+  return false;
 }
 
 bool CDrivenProcess::Attach(DWORD nProcessId) {

@@ -23,6 +23,17 @@ class CDrivenProcess {
   // (GetLastError tells why).
   bool Start(const std::string& commandLine, const std::string& currentFolder = std::string());
 
+  // Starts a GUI program as Start does and waits until it is ready for input
+  // (WaitForInputIdle: its first message loop runs, so its first window or
+  // message box is up). A start that is not ready within `nTimeoutMs`, or
+  // ends before it takes any input, is reported on stderr, ended, and made
+  // once more; false when the program cannot start or the second start fails
+  // the same way. Only for programs that wait for input before they end.
+  // Under 32-bit Wine a start now and then gets no window: its desktop
+  // process could not load the display driver.
+  bool StartGui(const std::string& commandLine, const std::string& currentFolder = std::string(),
+                DWORD nTimeoutMs = kDriverTimeoutMs);
+
   // Takes hold of the running process `nProcessId` (for instance the one that
   // owns a window). Returns false when the object already holds a process or
   // the process cannot be opened.

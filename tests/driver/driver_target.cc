@@ -3,6 +3,11 @@
 // tells the test which way it was ended:
 //   2 Esc (IDCANCEL), 3 the close box, 6/7 Yes/No in its message box,
 //   12 a command from the disabled button.
+// With the argument `--stall-once MARKER` its first start (the one that
+// creates the file MARKER) stalls before any window, never ready for input,
+// as a start that hangs would; with `--end-once MARKER` that start ends at
+// once, as one whose window cannot be made would. A later start, finding
+// MARKER, runs as usual.
 #include <windows.h>
 
 #include <cstring>
@@ -59,7 +64,20 @@ struct CTargetTemplate {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int) {
+  const char kStallOnce[] = "--stall-once ";
+  const char kEndOnce[] = "--end-once ";
+  bool bStall = std::strncmp(pszCmdLine, kStallOnce, sizeof kStallOnce - 1) == 0;
+  bool bEnd = std::strncmp(pszCmdLine, kEndOnce, sizeof kEndOnce - 1) == 0;
+  if (bStall || bEnd) {
+    const char* pszMarker = pszCmdLine + (bStall ? sizeof kStallOnce : sizeof kEndOnce) - 1;
+    HANDLE hMarker = CreateFileA(pszMarker, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hMarker != INVALID_HANDLE_VALUE) {
+      CloseHandle(hMarker);
+      if (bEnd) return 0;
+      Sleep(INFINITE);  // ended by the test
+    }
+  }
   static CTargetTemplate dialogTemplate;
   dialogTemplate.m_header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   dialogTemplate.m_header.cx = 160;

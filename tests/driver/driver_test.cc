@@ -141,9 +141,42 @@ TEST_F(DriverTest, ProcessThatIsKeptRunningIsReportedAsSuch) {
   EXPECT_EQ(attached.GetExitCode(), (DWORD)kTargetEndedByCloseBox);
 }
 
+TEST(DrivenProcessTest, GuiStartReturnsOnceTheProgramIsReadyForInput) {
+  CDrivenProcess target;
+  ASSERT_TRUE(target.StartGui("\"" + HostPathToWindows(BX_DRIVER_TARGET) + "\""));
+  EXPECT_TRUE(target.IsRunning());
+  // Its dialog is up when it takes input: no waiting for it.
+  EXPECT_NE(FindTopLevelWindow(target.GetId(), kTargetCaption, NULL, 0), (HWND)NULL);
+}
+
+// A first start that fails one way (the target's option), then a good one.
+class GuiStartRetryTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GuiStartRetryTest, FailedFirstStartIsEndedAndMadeAgain) {
+  char szTemp[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, szTemp), 0u);
+  std::string marker = std::string(szTemp) + "bx_fail_once_" + std::to_string(GetCurrentProcessId());
+  ASSERT_EQ(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << marker << " is in the way";
+  CDrivenProcess target;
+  // A stalled first start is given up at the limit.
+  bool bStarted = target.StartGui("\"" + HostPathToWindows(BX_DRIVER_TARGET) + "\" " + GetParam() + " " + marker, "",
+                                  kDriverTimeoutMs / 2);
+  EXPECT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "the first start did not run";
+  DeleteFileA(marker.c_str());
+  ASSERT_TRUE(bStarted);
+  HWND hDialog = FindTopLevelWindow(target.GetId(), kTargetCaption);
+  ASSERT_NE(hDialog, (HWND)NULL) << "the second start shows no dialog";
+  ASSERT_TRUE(CloseWithCloseBox(hDialog));
+  EXPECT_TRUE(target.WaitForExit());
+  EXPECT_EQ(target.GetExitCode(), (DWORD)kTargetEndedByCloseBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(StallsOrEnds, GuiStartRetryTest, ::testing::Values("--stall-once", "--end-once"));
+
 TEST(DrivenProcessTest, StartOfAMissingProgramFails) {
   CDrivenProcess process;
   EXPECT_FALSE(process.Start("\"C:\\no such folder\\nothing.exe\""));
+  EXPECT_FALSE(process.StartGui("\"C:\\no such folder\\nothing.exe\""));
   EXPECT_FALSE(process.IsRunning());
   EXPECT_EQ(process.GetExitCode(), (DWORD)-1);
   EXPECT_FALSE(process.WaitForExit(kShortTimeoutMs));

@@ -35,7 +35,7 @@ CInstallerRun::CInstallerRun(const std::string& installer)
     : m_strInstaller(installer), m_strBoxCaption(CaptionOf(installer)) {}
 
 bool CInstallerRun::Start() {
-  if (m_process.Start("\"" + m_strInstaller + "\"")) return true;
+  if (m_process.StartGui("\"" + m_strInstaller + "\"")) return true;
   ADD_FAILURE() << "cannot start " << m_strInstaller << ": error " << GetLastError();
   return false;
 }

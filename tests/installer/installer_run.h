@@ -28,7 +28,10 @@ class CInstallerRun {
   // the extension is the caption of its message boxes.
   explicit CInstallerRun(const std::string& installer);
 
-  // Starts the installer. False (with a test failure) when it cannot start.
+  // Starts the installer and waits until it takes input (its confirmation
+  // is up), starting it once more if the first start stalls (see
+  // CDrivenProcess::StartGui). False (with a test failure) when it cannot
+  // start.
   bool Start();
 
   // The next message box of the installer: reads its text, answers it with

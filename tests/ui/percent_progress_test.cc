@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, FilledWidthTest,
                          ::testing::Values(WidthCase{299, 1, 0, 3, 99}, WidthCase{299, 2, 0, 3, 199},
                                            WidthCase{299, 120, 0, 100, 358}, WidthCase{299, -10, 0, 100, -29},
                                            WidthCase{50, 3, 0, 100, 1}, WidthCase{299, 0, 0, 100, 0},
+                                           // 100 * 1.2 is 120 in double precision (119 in x87's 80 bits)
+                                           WidthCase{100, 120, 0, 100, 120},
                                            // lower == upper: the fraction is undefined
                                            WidthCase{299, 5, 5, 5, 0}, WidthCase{299, 6, 5, 5, INT_MAX},
                                            WidthCase{299, 4, 5, 5, INT_MIN}));
