@@ -266,7 +266,7 @@ CString CSetupDlg::ResultMessage(int code) const {
 void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
   CSetupDlg* dialog = static_cast<CSetupDlg*>(user);
   DWORD dwNow = GetTickCount();
-  if (code == SFX_CB_PROGRESS && *static_cast<int32_t*>(data) == dialog->m_nShownPercent &&
+  if (code == SFX_CB_PROGRESS && *static_cast<int32_t*>(data) != 100 &&
       dwNow - dialog->m_dwLastPump < kPumpIntervalMs) {
     return;
   }

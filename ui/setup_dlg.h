@@ -53,10 +53,11 @@ class CSetupDlg : public CDialog {
 
   // The archive's progress callback; `user` is the dialog. Lets the dialog
   // answer pending window messages, then moves the label and the bars. A
-  // progress step that changes no shown percent pumps only when
-  // kPumpIntervalMs have passed since the last pump: the steps are 4096
-  // bytes, far more than the screen needs, and a pump costs more than a
-  // step. Cancel is still answered within that interval and one step.
+  // progress step pumps and moves the file bar only when kPumpIntervalMs
+  // have passed since the last pump, or when it reports 100 %: the steps
+  // are 4096 bytes, far more often than a screen shows, and a pump with its
+  // repaint costs more than a step. Cancel is still answered within that
+  // interval and one step.
   static void OnExtractProgress(int code, void* data, void* user);
   static constexpr DWORD kPumpIntervalMs = 25;
 
