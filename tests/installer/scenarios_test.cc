@@ -143,26 +143,24 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
 
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   // While the files come out, until the outcome is shown: what the label
-  // says and what each bar shows. The installer answers the label's text
-  // request only between two steps of its extraction, so each sample is
-  // taken at one of those steps.
+  // says and what each bar shows. This payload comes out in a few tens of
+  // milliseconds, a couple of the installer's 25 ms repaints: that the
+  // label and the bars follow longer extractions step by step is
+  // installer_progress_test's part; here every label seen names an entry.
   std::set<std::string> labels;
-  std::set<ScreenPixels> fileBarPictures;
   std::set<ScreenPixels> totalBarPictures;
   ASSERT_TRUE(PollUntil([&] {
     if (run.CurrentBox() != NULL) return true;
     std::string label = ReadWindowText(hFileLabel);
     if (!label.empty()) labels.insert(label);
-    if (IsShown(hFileBar)) fileBarPictures.insert(CaptureFromScreen(hFileBar));
     if (IsShown(hTotalBar)) totalBarPictures.insert(CaptureFromScreen(hTotalBar));
     return false;
   })) << "no outcome was shown";
   std::set<std::string> entryLabels;
   for (const std::string& file : GetPayloadFiles()) entryLabels.insert("Extracting " + BareName(file));
   for (const std::string& label : labels) EXPECT_EQ(entryLabels.count(label), 1u) << "label: " << label;
-  EXPECT_GE(labels.size(), 2u) << "the label follows the entries";
-  EXPECT_GE(fileBarPictures.size(), 2u) << "the file bar moves";
-  EXPECT_GE(totalBarPictures.size(), 2u) << "the total bar moves";
+  EXPECT_GE(labels.size(), 1u) << "the label names the entries";
+  EXPECT_GE(totalBarPictures.size(), 1u) << "the total bar shows";
   // With the outcome shown the bars are hidden again and the label empty.
   EXPECT_FALSE(IsShown(hFileBar));
   EXPECT_FALSE(IsShown(hTotalBar));

@@ -1,0 +1,69 @@
+// What the Setup page shows while the files come out: the label names each
+// entry in turn and both bars move. The installer repaints at most every
+// 25 ms during a transfer, so the entries here are long enough (many
+// 4096-byte steps each) to be seen at several moments.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "tests/driver/message_box.h"
+#include "tests/driver/poll.h"
+#include "tests/driver/window_input.h"
+#include "tests/driver/window_search.h"
+#include "tests/driver/window_state.h"
+#include "tests/installer/custom_installer.h"
+#include "tests/installer/installer_fixture.h"
+#include "tests/installer/installer_run.h"
+#include "tests/installer/window_snapshot.h"
+
+namespace {
+
+const char kKitFolder[] = "C:\\bx-progress-kit";
+const char kDestination[] = "C:\\bx-progress";
+
+TEST_F(InstallerTest, TheLabelAndBothBarsFollowTheExtraction) {
+  AddScratchPath(kKitFolder);
+  AddScratchPath(kDestination);
+  const std::vector<CustomEntry> entries = MakeNumberedEntries(6, 12 * 1024 * 1024);
+  const std::string installer = BuildCustomInstaller(kKitFolder, entries);
+  ASSERT_FALSE(installer.empty());
+
+  CInstallerRun run(installer);
+  HWND hSetup = run.StartAndOpenSetup();
+  ASSERT_NE(hSetup, (HWND)NULL);
+  HWND hFileBar = FindControl(hSetup, IDC_FILE_PROGRESS);
+  HWND hTotalBar = FindControl(hSetup, IDC_TOTAL_PROGRESS);
+  HWND hFileLabel = FindControl(hSetup, IDC_FILE_LABEL);
+  ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), kDestination));
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
+
+  // Until the outcome shows: what the label says and what each bar shows.
+  // The installer answers the label's text request when it pumps messages,
+  // so each sample is taken at one of those moments.
+  std::set<std::string> labels;
+  std::set<ScreenPixels> fileBarPictures;
+  std::set<ScreenPixels> totalBarPictures;
+  ASSERT_TRUE(PollUntil([&] {
+    if (run.CurrentBox() != NULL) return true;
+    std::string label = ReadWindowText(hFileLabel);
+    if (!label.empty()) labels.insert(label);
+    if (IsShown(hFileBar)) fileBarPictures.insert(CaptureFromScreen(hFileBar));
+    if (IsShown(hTotalBar)) totalBarPictures.insert(CaptureFromScreen(hTotalBar));
+    return false;
+  })) << "no outcome was shown";
+  std::set<std::string> entryLabels;
+  for (const CustomEntry& entry : entries) entryLabels.insert("Extracting " + entry.strName);
+  for (const std::string& label : labels) EXPECT_EQ(entryLabels.count(label), 1u) << "label: " << label;
+  EXPECT_GE(labels.size(), 3u) << "the label follows the entries";
+  EXPECT_GE(fileBarPictures.size(), 2u) << "the file bar moves";
+  EXPECT_GE(totalBarPictures.size(), 2u) << "the total bar moves";
+  EXPECT_EQ(run.AnswerBox(IDOK), kInstallSuccess);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL) << "the installation ends with its group window";
+}
+
+}  // namespace
