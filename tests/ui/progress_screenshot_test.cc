@@ -18,14 +18,17 @@ struct Shown {
   const char* pszLabel;
   int nPos, nLower, nUpper;
   BOOL bShowText;
+  int nEdge;  // where the band ends in a 299-pixel bar, as the screen can show it
 };
 
+// The edges by the band's rule, trunc(299 * (pos - lower) / (upper - lower)),
+// worked out by hand, then cut to the bar: 120 % fills it, -10 % shows none.
 const Shown kBars[] = {
-    {"0 of 0..100", 0, 0, 100, TRUE},     {"29 of 0..100", 29, 0, 100, TRUE},
-    {"1 of 0..3", 1, 0, 3, TRUE},         {"50 of 0..100", 50, 0, 100, TRUE},
-    {"2 of 0..3", 2, 0, 3, TRUE},         {"100 of 0..100", 100, 0, 100, TRUE},
-    {"120 of 0..100", 120, 0, 100, TRUE}, {"-10 of 0..100", -10, 0, 100, TRUE},
-    {"50, no figure", 50, 0, 100, FALSE},
+    {"0 of 0..100", 0, 0, 100, TRUE, 0},       {"29 of 0..100", 29, 0, 100, TRUE, 86},
+    {"1 of 0..3", 1, 0, 3, TRUE, 99},          {"50 of 0..100", 50, 0, 100, TRUE, 149},
+    {"2 of 0..3", 2, 0, 3, TRUE, 199},         {"100 of 0..100", 100, 0, 100, TRUE, 299},
+    {"120 of 0..100", 120, 0, 100, TRUE, 299}, {"-10 of 0..100", -10, 0, 100, TRUE, 0},
+    {"50, no figure", 50, 0, 100, FALSE, 149},
 };
 
 TEST(ProgressScreenshot, SavesBarsAtSeveralPositions) {
@@ -49,10 +52,7 @@ TEST(ProgressScreenshot, SavesBarsAtSeveralPositions) {
   const COLORREF crBand = ::GetSysColor(COLOR_HIGHLIGHT);
   const COLORREF crBack = ::GetSysColor(COLOR_WINDOW);
   for (int i = 0; i < nCount; ++i) {
-    int nEdge = CPercentProgressCtrl::FilledWidth(
-        nBarWidth, CPercentProgressCtrl::FillFraction(kBars[i].nPos, kBars[i].nLower, kBars[i].nUpper));
-    if (nEdge < 0) nEdge = 0;
-    if (nEdge > nBarWidth) nEdge = nBarWidth;
+    const int nEdge = kBars[i].nEdge;
     int y = 10 + i * nPitch;  // the bar's top row, above its figure
     for (int x = 0; x < nBarWidth; ++x)
       ASSERT_EQ(picture.At(nBarX + x, y), x < nEdge ? crBand : crBack) << kBars[i].pszLabel << ", x = " << x;
