@@ -1,5 +1,7 @@
 #include "tests/sfx/hand_pe.h"
 
+#include <cstdint>
+
 #include "tests/sfx/hand_archive.h"
 
 namespace {
@@ -20,8 +22,10 @@ std::string HandPeStub(const HandPeHeader& header) {
   stub[0] = 'M';
   stub[1] = 'Z';
   PutUint32(&stub, 0x3C, header.nNtHeadersOffset);
+  // Compared in 64 bits: a pointer near 4 GiB must not wrap around in a
+  // 32-bit size_t and look as if it were inside the stub.
+  if (uint64_t{header.nNtHeadersOffset} + 24 + 240 > stub.size()) return stub;  // outside the stub: the pointer alone
   size_t nt = header.nNtHeadersOffset;
-  if (nt + 24 + 240 > stub.size()) return stub;  // headers outside the stub: the pointer alone
   stub.replace(nt, 4, std::string("PE\0\0", 4));
   PutUint16(&stub, nt + 4, header.bPe32Plus ? 0x8664 : 0x014C);  // machine
   PutUint16(&stub, nt + 6, header.nSections);
