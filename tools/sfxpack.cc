@@ -8,26 +8,26 @@
 // on stderr naming the file and the reason; results go to stdout.
 //
 // Nothing of the user's is lost: a build writes a new temporary file beside
-// OUTPUT and renames it into place only when complete; extraction puts each
-// entry in place only when it checks out (see CSfxArchive). An interrupt
-// removes what the run made and leaves everything else as it was.
+// OUTPUT and renames it into place only when complete (see BuildInstaller);
+// extraction puts each entry in place only when it checks out (see
+// CSfxArchive). An interrupt removes what the run made and leaves everything
+// else as it was.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "framework/env.h"
-#include "framework/file.h"
 #include "sfx/entry_name.h"
 #include "sfx/pe_certificate.h"
 #include "sfx/sfx_archive.h"
 #include "tools/discard_env.h"
 #include "tools/embedded_stubs.h"
+#include "tools/installer_writer.h"
 #include "tools/interrupt.h"
 #include "tools/parallel.h"
+#include "tools/path_folder.h"
 #include "tools/progress_bar.h"
 
 namespace {
@@ -99,15 +99,12 @@ CString CountOfFiles(int nCount) {
 
 // Prints each failure the archive recorded: the subject (the archive, and
 // the entry of it), then the file concerned where that is another, then
-// the reason. A build's failures name their source file, not the entry.
-// `temporary`, when it appears, is shown as `shownAs`.
-void ReportFailures(const std::vector<SfxFailure>& failures, const CString& subject, bool bNameEntries,
-                    const CString& temporary = CString(), const CString& shownAs = CString()) {
+// the reason.
+void ReportFailures(const std::vector<SfxFailure>& failures, const CString& subject) {
   for (const SfxFailure& failure : failures) {
-    CString path = !temporary.IsEmpty() && failure.m_strPath == temporary ? shownAs : failure.m_strPath;
     CString line = subject;
-    if (bNameEntries && !failure.m_strEntry.IsEmpty()) line += ": " + failure.m_strEntry;
-    if (!path.IsEmpty() && path != subject) line += ": " + path;
+    if (!failure.m_strEntry.IsEmpty()) line += ": " + failure.m_strEntry;
+    if (!failure.m_strPath.IsEmpty() && failure.m_strPath != subject) line += ": " + failure.m_strPath;
     std::fprintf(stderr, "sfxpack: %s: %s\n", line.GetString(), failure.m_strReason.GetString());
   }
 }
@@ -118,12 +115,23 @@ struct SharedProgress {
   CProgressBar m_bar;
   int m_nCount = 0;
   int m_nBegun = 0;
-  std::atomic<bool> m_bStop{false};  // a thread failed: the others stop too
 };
 
-// Follows the callbacks of one archive object: drives the shared bar, and
-// turns an interrupt, or another thread's failure, into a cancel request
-// at the next step.
+// Draws one callback of an operation's entries on the shared bar.
+void ShowProgress(SharedProgress* shared, int code, void* data) {
+  std::lock_guard<std::mutex> scope(shared->m_lock);
+  if (code == SFX_CB_FILE_BEGIN) {
+    ++shared->m_nBegun;
+    shared->m_bar.BeginEntry(shared->m_nBegun, shared->m_nCount, static_cast<SfxEntry*>(data)->m_strName);
+  } else if (code == SFX_CB_PROGRESS) {
+    shared->m_bar.SetPercent(*static_cast<int32_t*>(data));
+  } else if (code == SFX_CB_FILE_DONE) {
+    shared->m_bar.SetPercent(100);
+  }
+}
+
+// Follows the callbacks of one extracting archive object: drives the shared
+// bar, and turns an interrupt into a cancel request at the next step.
 struct ProgressState {
   CSfxArchive* m_pArchive = nullptr;
   SharedProgress* m_pShared = nullptr;
@@ -131,19 +139,8 @@ struct ProgressState {
 
 void OnProgress(int code, void* data, void* user) {
   ProgressState* state = static_cast<ProgressState*>(user);
-  SharedProgress* shared = state->m_pShared;
-  {
-    std::lock_guard<std::mutex> scope(shared->m_lock);
-    if (code == SFX_CB_FILE_BEGIN) {
-      ++shared->m_nBegun;
-      shared->m_bar.BeginEntry(shared->m_nBegun, shared->m_nCount, static_cast<SfxEntry*>(data)->m_strName);
-    } else if (code == SFX_CB_PROGRESS) {
-      shared->m_bar.SetPercent(*static_cast<int32_t*>(data));
-    } else if (code == SFX_CB_FILE_DONE) {
-      shared->m_bar.SetPercent(100);
-    }
-  }
-  if (InterruptExitCode() != 0 || shared->m_bStop) state->m_pArchive->RequestCancel();
+  ShowProgress(state->m_pShared, code, data);
+  if (InterruptExitCode() != 0) state->m_pArchive->RequestCancel();
 }
 
 // Takes "-j N" (or "-jN") out of `pArgs`, before a "--". Returns kExitOk
@@ -177,14 +174,6 @@ int TakeJobsOption(std::vector<CString>* pArgs, int* pnJobs) {
 int ReportInterrupt(const CString& subject, const char* what) {
   Report(subject, CString("interrupted; ") + what);
   return InterruptExitCode() != 0 ? InterruptExitCode() : kExitFailure;
-}
-
-// The folder part of `path`, without its last separator; empty when the
-// path names a file of the current folder.
-CString FolderOf(Env* env, const CString& path) {
-  CString name = env->GetBareName(path);
-  int nFolderLength = path.GetLength() - name.GetLength() - 1;
-  return nFolderLength > 0 ? path.Left(nFolderLength) : CString();
 }
 
 // --- build -----------------------------------------------------------------
@@ -224,269 +213,46 @@ int ParseBuildOptions(const std::vector<CString>& args, BuildOptions* pOptions) 
   return kExitOk;
 }
 
-// OUTPUT's folder must exist, and whatever is at OUTPUT must be a file that
-// a build may replace. Reports and returns false otherwise.
-bool CheckOutput(Env* env, const CString& output) {
-  CString folder = FolderOf(env, output);
-  if (!folder.IsEmpty() && !env->FolderExists(folder)) {
-    Report(output, "cannot be written: its folder does not exist");
-    return false;
-  }
-  if (env->FolderExists(output)) {
-    Report(output, "cannot be written: it is a folder");
-    return false;
-  }
-  CFile existing(env);
-  CFileException error;
-  if (!existing.Open(output, CFile::modeRead | CFile::shareDenyNone, &error) &&
-      error.m_lOsError == kErrorNotRegularFile) {
-    Report(output, "cannot be replaced: it is not a regular file");
-    return false;
-  }
-  return true;
-}
+// Draws the callbacks of a build's entries on the bar; safe for the build's
+// threads. `user` is the SharedProgress.
+void OnBuildProgress(int code, void* data, void* user) { ShowProgress(static_cast<SharedProgress*>(user), code, data); }
 
-// The stub's bytes: the file STUB, or the stub built in for the
-// architecture. Reports and returns false when there is none.
-bool LoadStub(Env* env, const BuildOptions& options, std::vector<unsigned char>* pBytes) {
-  if (options.m_strStub.IsEmpty()) {
-    const void* data = nullptr;
-    size_t nSize = 0;
-    if (!env->FindLinkedResource(SFX_STUB_RESOURCE_TYPE, options.m_strArch == "x64" ? kStubIdX64 : kStubIdX86, &data,
-                                 &nSize)) {
-      Report(options.m_strOutput,
-             "this sfxpack has no built-in " + options.m_strArch + " stub; name one with --stub STUB");
-      return false;
-    }
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    pBytes->assign(bytes, bytes + nSize);
-    return true;
+// Tells the user how the build ended; returns the exit status.
+int ReportBuild(const BuildOptions& options, const BuildOutcome& outcome) {
+  const CString& output = options.m_strOutput;
+  if (outcome.m_status == BuildStatus::kBuilt) {
+    std::printf("%s: %s\n", output.GetString(), CountOfFiles(outcome.m_nEntries).GetString());
+    return kExitOk;
   }
-  CFile stub(env);
-  CFileException error;
-  if (!stub.Open(options.m_strStub, CFile::modeRead | CFile::shareDenyNone, &error)) {
-    Report(options.m_strStub, error.m_strReason);
-    return false;
+  if (outcome.m_status == BuildStatus::kInterrupted) {
+    return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
   }
-  try {
-    uint64_t nLength = stub.GetLength();
-    if (nLength > SFX_MAX_OFFSET) {
-      Report(options.m_strStub, "is too large for a stub: the installer would exceed 2 GiB");
-      return false;
-    }
-    pBytes->resize(static_cast<size_t>(nLength));
-    if (nLength != 0 && stub.Read(pBytes->data(), static_cast<unsigned>(nLength)) != nLength) {
-      Report(options.m_strStub, "changed while it was being read");
-      return false;
-    }
-  } catch (const CFileException& failure) {
-    Report(failure.m_strFileName, failure.m_strReason);
-    return false;
+  if (outcome.m_status == BuildStatus::kNoStub) {
+    Report(output, "this sfxpack has no built-in " + options.m_strArch + " stub; name one with --stub STUB");
   }
-  return true;
-}
-
-// Creates, exclusively, a new temporary file `base`.~N.partial. Nothing
-// that exists is ever opened. On failure returns false with *pstrReason
-// saying why.
-bool CreateTemporaryFile(Env* env, const CString& base, CFile* pFile, CString* pstrPath, CString* pstrReason) {
-  CFileException error;
-  for (int n = 0; n < 1000; ++n) {
-    pstrPath->Format("%s.~%d.partial", base.GetString(), n);
-    if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &error)) return true;
-    FileIdentity identity;
-    if (env->GetPathIdentity(*pstrPath, &identity) != 0) break;  // not a name in use: retrying will not help
-  }
-  *pstrReason = "cannot be written: " + error.m_strFileName + " " + error.m_strReason;
-  return false;
-}
-
-// One entry compressed by a worker into a temporary file of its own.
-struct CompressedEntry {
-  CString m_strPath;  // the temporary file; empty when none was made
-  SfxEntry m_entry;   // its size and compressed size
-  int m_nResult = SFX_ERR_CANCELLED;
-  std::vector<SfxFailure> m_failures;
-};
-
-// Compresses every entry of `archive` on `nJobs` threads, each entry into
-// a temporary file beside `output`. Returns SFX_OK, or the first failing
-// entry's code (the other threads then stop at their next step).
-int CompressInParallel(Env* env, const CSfxArchive& archive, const CString& output, int nJobs,
-                       SharedProgress* pShared, std::vector<CompressedEntry>* pEntries) {
-  std::atomic<int> nNext{0};
-  bool bStarted = RunInParallel(nJobs, [&](int) {
-    for (int i = nNext++; i < archive.GetEntryCount() && !pShared->m_bStop && InterruptExitCode() == 0; i = nNext++) {
-      CompressedEntry& compressed = (*pEntries)[static_cast<size_t>(i)];
-      CSfxArchive worker(env);
-      worker.SetStepSize(kStepSize);
-      CString reason;
-      CFile file(env);
-      if (!worker.AddFile(archive.GetEntry(i).m_strSourcePath, &reason) ||
-          !CreateTemporaryFile(env, output, &file, &compressed.m_strPath, &reason)) {
-        compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
-        compressed.m_failures.push_back(SfxFailure{archive.GetEntry(i).m_strName, output, reason});
-      } else {
-        ProgressState state;
-        state.m_pArchive = &worker;
-        state.m_pShared = pShared;
-        compressed.m_nResult = worker.CompressEntry(0, file, OnProgress, &state);
-        try {
-          file.Close();
-        } catch (const CFileException& failure) {
-          if (compressed.m_nResult == SFX_OK) compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
-          compressed.m_failures.push_back(SfxFailure{archive.GetEntry(i).m_strName, output, failure.m_strReason});
-        }
-        compressed.m_entry = worker.GetEntry(0);
-        compressed.m_failures.insert(compressed.m_failures.begin(), worker.GetFailures().begin(),
-                                     worker.GetFailures().end());
-      }
-      if (compressed.m_nResult != SFX_OK) pShared->m_bStop = true;
-    }
-  });
-  if (!bStarted) return SFX_ERR_WRITE_OUTPUT;
-  // A thread that stopped because another failed reports SFX_ERR_CANCELLED:
-  // the failure itself is the one to tell.
-  int result = SFX_OK;
-  for (const CompressedEntry& compressed : *pEntries) {
-    if (compressed.m_nResult != SFX_OK && (result == SFX_OK || result == SFX_ERR_CANCELLED)) {
-      result = compressed.m_nResult;
-    }
-  }
-  return result;
-}
-
-// Appends the compressed entries to `file`, in entry order, recording
-// where each stream now starts, then the directory and the trailer.
-// Returns SFX_BUILD_COMPLETE or a failure, added to *pFailures.
-int AppendStreams(CSfxArchive* archive, const std::vector<CompressedEntry>& entries, CFile& file,
-                  std::vector<SfxFailure>* pFailures) {
-  std::vector<unsigned char> buffer(kStepSize);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (InterruptExitCode() != 0) return SFX_ERR_CANCELLED;
-    const CompressedEntry& compressed = entries[i];
-    try {
-      uint64_t nOffset = file.GetPosition();
-      if (nOffset > SFX_MAX_OFFSET) {
-        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, file.GetFilePath(),
-                                        "would exceed 2 GiB: the stream would start beyond the limit"});
-        return SFX_ERR_WRITE_OUTPUT;
-      }
-      CFile stream(Env::Default());
-      CFileException error;
-      if (!stream.Open(compressed.m_strPath, CFile::modeRead, &error)) throw error;
-      uint64_t nCopied = 0;
-      while (unsigned nRead = stream.Read(buffer.data(), kStepSize)) {
-        file.Write(buffer.data(), nRead);
-        nCopied += nRead;
-      }
-      if (nCopied != compressed.m_entry.m_nCompressedSize) {
-        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, compressed.m_strPath, "changed while it was kept"});
-        return SFX_ERR_WRITE_OUTPUT;
-      }
-      archive->SetEntryLayout(static_cast<int>(i), compressed.m_entry, static_cast<uint32_t>(nOffset));
-    } catch (const CFileException& failure) {
-      pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, failure.m_strFileName, failure.m_strReason});
-      return SFX_ERR_WRITE_OUTPUT;
-    }
-  }
-  int result = archive->WriteDirectory(file);
-  pFailures->insert(pFailures->end(), archive->GetFailures().begin(), archive->GetFailures().end());
-  return result;
-}
-
-// Writes the stub and the archive into `file`, a new temporary file beside
-// `output`: with one job straight through the archive, with more through a
-// temporary file per entry. Returns SFX_BUILD_COMPLETE when whole, else the
-// failure, with what went wrong in *pFailures.
-int WriteInstaller(Env* env, CSfxArchive* archive, const std::vector<unsigned char>& stub, const CString& output,
-                   int nJobs, CFile& file, std::vector<SfxFailure>* pFailures) {
-  try {
-    if (!stub.empty()) file.Write(stub.data(), static_cast<unsigned>(stub.size()));
-  } catch (const CFileException& failure) {
-    pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
-    return SFX_ERR_WRITE_OUTPUT;
-  }
-  SharedProgress shared;
-  shared.m_nCount = archive->GetEntryCount();
-  int result = SFX_ERR_WRITE_OUTPUT;
-  if (nJobs <= 1 || archive->GetEntryCount() == 1) {
-    ProgressState state;
-    state.m_pArchive = archive;
-    state.m_pShared = &shared;
-    result = archive->WriteArchive(file, OnProgress, &state);
-    *pFailures = archive->GetFailures();
-  } else {
-    std::vector<CompressedEntry> entries(static_cast<size_t>(archive->GetEntryCount()));
-    result = CompressInParallel(env, *archive, output, std::min(nJobs, archive->GetEntryCount()), &shared, &entries);
-    for (const CompressedEntry& compressed : entries) {
-      pFailures->insert(pFailures->end(), compressed.m_failures.begin(), compressed.m_failures.end());
-    }
-    if (result == SFX_OK) result = AppendStreams(archive, entries, file, pFailures);
-    for (const CompressedEntry& compressed : entries) {
-      if (!compressed.m_strPath.IsEmpty()) env->RemoveFile(compressed.m_strPath);
-    }
-  }
-  shared.m_bar.Finish();
-  try {
-    file.Close();
-  } catch (const CFileException& failure) {
-    if (result == SFX_BUILD_COMPLETE) {
-      pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
-      result = SFX_ERR_WRITE_OUTPUT;
-    }
-  }
-  return result;
+  for (const BuildFailure& failure : outcome.m_failures) Report(failure.m_strSubject, failure.m_strReason);
+  return kExitFailure;
 }
 
 int RunBuild(const std::vector<CString>& arguments) {
   std::vector<CString> args = arguments;
-  int nJobs = 1;
-  if (int usage = TakeJobsOption(&args, &nJobs)) return usage;
+  InstallerRequest request;
+  if (int usage = TakeJobsOption(&args, &request.m_nJobs)) return usage;
   BuildOptions options;
   if (int usage = ParseBuildOptions(args, &options)) return usage;
-  Env* env = Env::Default();
-  const CString& output = options.m_strOutput;
-  if (!CheckOutput(env, output)) return kExitFailure;
-  CSfxArchive archive(env);
-  archive.SetStepSize(kStepSize);
-  for (const CString& file : options.m_files) {
-    CString reason;
-    if (!archive.AddFile(file, &reason)) {
-      Report(file, reason);
-      return kExitFailure;
-    }
-  }
-  std::vector<unsigned char> stub;
-  if (!LoadStub(env, options, &stub)) return kExitFailure;
-
-  CString temporary;
-  int result = SFX_ERR_WRITE_OUTPUT;
-  std::vector<SfxFailure> failures;
-  {
-    CFile file(env);
-    CString reason;
-    if (!CreateTemporaryFile(env, output, &file, &temporary, &reason)) {
-      Report(output, reason);
-      return kExitFailure;
-    }
-    result = WriteInstaller(env, &archive, stub, output, nJobs, file, &failures);
-  }
-  if (result == SFX_BUILD_COMPLETE && InterruptExitCode() == 0) {
-    if (OsError error = env->RenameFile(temporary, output)) {
-      env->RemoveFile(temporary);
-      Report(output, "cannot be replaced (" + env->DescribeError(error) + ")");
-      return kExitFailure;
-    }
-    std::printf("%s: %s\n", output.GetString(), CountOfFiles(archive.GetEntryCount()).GetString());
-    return kExitOk;
-  }
-  env->RemoveFile(temporary);
-  if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) {
-    return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
-  }
-  ReportFailures(failures, output, false, temporary, output);
-  return kExitFailure;
+  request.m_strOutput = options.m_strOutput;
+  request.m_strStub = options.m_strStub;
+  request.m_nStubId = options.m_strArch == "x64" ? kStubIdX64 : kStubIdX86;
+  request.m_files = options.m_files;
+  request.m_nStepSize = kStepSize;
+  SharedProgress shared;
+  shared.m_nCount = static_cast<int>(options.m_files.size());
+  request.m_pfnProgress = OnBuildProgress;
+  request.m_pProgressUser = &shared;
+  request.m_isInterrupted = [] { return InterruptExitCode() != 0; };
+  BuildOutcome outcome = BuildInstaller(Env::Default(), request);
+  shared.m_bar.Finish();
+  return ReportBuild(options, outcome);
 }
 
 // A last line for a signed installer: who signed it, as far as its
@@ -507,7 +273,7 @@ void PrintSigner(const CString& path) {
 // is reported as such. Reports and returns false on any failure.
 bool ReadArchive(CSfxArchive* archive, const CString& path) {
   if (archive->ReadDirectory(path) == SFX_OK) return true;
-  ReportFailures(archive->GetFailures(), path, true);
+  ReportFailures(archive->GetFailures(), path);
   return false;
 }
 
@@ -516,7 +282,7 @@ int RunList(const std::vector<CString>& args) {
   CSfxArchive archive;
   int result = archive.ReadDirectory(args[0]);
   if (result != SFX_OK && result != SFX_ERR_EMPTY) {
-    ReportFailures(archive.GetFailures(), args[0], true);
+    ReportFailures(archive.GetFailures(), args[0]);
     return kExitFailure;
   }
   std::printf("index\tname\tsize\tcompressed\toffset\n");
@@ -532,7 +298,7 @@ int RunList(const std::vector<CString>& args) {
               static_cast<unsigned long long>(nTotalSize), static_cast<unsigned long long>(nTotalCompressed));
   PrintSigner(args[0]);
   if (result == SFX_ERR_EMPTY) {
-    ReportFailures(archive.GetFailures(), args[0], true);
+    ReportFailures(archive.GetFailures(), args[0]);
     return kExitFailure;
   }
   return kExitOk;
@@ -625,7 +391,7 @@ int ExtractSelected(Env* env, const CSfxArchive& archive, const CString& path, c
   int result = SFX_OK;
   for (size_t k = 0; k < lists.size(); ++k) {
     if (results[k] != SFX_OK && (result == SFX_OK || result == SFX_ERR_CANCELLED)) result = results[k];
-    ReportFailures(failures[k], path, true);
+    ReportFailures(failures[k], path);
   }
   return InterruptExitCode() != 0 ? SFX_ERR_CANCELLED : result;
 }

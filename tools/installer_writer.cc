@@ -1,0 +1,352 @@
+#include "tools/installer_writer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "framework/file.h"
+#include "sfx/sfx_archive.h"
+#include "tools/parallel.h"
+#include "tools/path_folder.h"
+
+namespace {
+
+// How many names OUTPUT.~N.partial a temporary file tries before giving up.
+const int kTemporaryNameTries = 1000;
+
+// One entry compressed by a worker into a temporary file of its own.
+struct CompressedEntry {
+  CString m_strPath;  // the temporary file; empty when none was made
+  SfxEntry m_entry;   // its size and compressed size
+  int m_nResult = SFX_ERR_CANCELLED;
+  std::vector<SfxFailure> m_failures;
+};
+
+// One build under way: the request, the archive of its entries, what it
+// reports, and the flag by which a failing thread stops the others.
+class InstallerBuild {
+ public:
+  InstallerBuild(Env* env, const InstallerRequest& request) : m_pEnv(env), m_request(request), m_archive(env) {
+    m_archive.SetStepSize(request.m_nStepSize);
+  }
+
+  BuildOutcome Run();
+
+ private:
+  // What the progress relay of one archive object works with.
+  struct ProgressRelay {
+    InstallerBuild* pBuild;
+    CSfxArchive* pArchive;
+  };
+  // Passes a callback on to the request's, then turns an interrupt, or
+  // another thread's failure, into a cancel request at the next step.
+  static void RelayProgress(int code, void* data, void* user);
+
+  bool IsInterrupted() const { return m_request.m_isInterrupted && m_request.m_isInterrupted(); }
+  void Fail(const CString& subject, const CString& reason) { m_outcome.m_failures.push_back({subject, reason}); }
+
+  // OUTPUT's folder must exist, and whatever is at OUTPUT must be a file
+  // that a build may replace. Records the failure and returns false
+  // otherwise.
+  bool CheckOutput();
+  // Adds every file as an entry; records the first refusal and returns
+  // false.
+  bool AddFiles();
+  // The stub's bytes, from the file or the linked resource. Returns false
+  // with the failure recorded, or with the status kNoStub.
+  bool LoadStub(std::vector<unsigned char>* pBytes);
+  // Creates, exclusively, a new temporary file OUTPUT.~N.partial: nothing
+  // that exists is ever opened. A failed create tries the next name only
+  // when something is found at the name; the build's threads create one at
+  // a time, so that it is never one of them that took the name meanwhile.
+  // On failure returns false with *pstrPath empty and *pstrReason saying
+  // why.
+  bool CreateTemporaryFile(CFile* pFile, CString* pstrPath, CString* pstrReason);
+  // Writes the stub and the archive into `file`, the installer's temporary
+  // file, and closes it: with one job straight through the archive, with
+  // more through a temporary file per entry. Returns SFX_BUILD_COMPLETE
+  // when whole, else the failure, with what went wrong in *pFailures.
+  int WriteInstaller(const std::vector<unsigned char>& stub, CFile& file, std::vector<SfxFailure>* pFailures);
+  // Compresses every entry on `nJobs` threads, each entry into a temporary
+  // file beside OUTPUT. Returns SFX_OK, or the first failing entry's code
+  // (the other threads then stop at their next step), with the failures
+  // added to *pFailures in entry order.
+  int CompressInParallel(int nJobs, std::vector<CompressedEntry>* pEntries, std::vector<SfxFailure>* pFailures);
+  // Appends the compressed entries to `file` in entry order, recording
+  // where each stream now starts, then the directory and the trailer.
+  // Returns SFX_BUILD_COMPLETE or a failure, added to *pFailures.
+  int AppendStreams(const std::vector<CompressedEntry>& entries, CFile& file, std::vector<SfxFailure>* pFailures);
+
+  Env* m_pEnv;
+  const InstallerRequest& m_request;
+  CSfxArchive m_archive;
+  BuildOutcome m_outcome;
+  std::atomic<bool> m_bStop{false};  // a compressing thread failed: the others stop too
+  std::mutex m_creating;             // held while a temporary file is created
+};
+
+void InstallerBuild::RelayProgress(int code, void* data, void* user) {
+  ProgressRelay* relay = static_cast<ProgressRelay*>(user);
+  const InstallerRequest& request = relay->pBuild->m_request;
+  if (request.m_pfnProgress != nullptr) request.m_pfnProgress(code, data, request.m_pProgressUser);
+  if (relay->pBuild->m_bStop || relay->pBuild->IsInterrupted()) relay->pArchive->RequestCancel();
+}
+
+bool InstallerBuild::CheckOutput() {
+  const CString& output = m_request.m_strOutput;
+  CString folder = FolderOf(m_pEnv, output);
+  if (!folder.IsEmpty() && !m_pEnv->FolderExists(folder)) {
+    Fail(output, "cannot be written: its folder does not exist");
+    return false;
+  }
+  if (m_pEnv->FolderExists(output)) {
+    Fail(output, "cannot be written: it is a folder");
+    return false;
+  }
+  // Opened only to learn what it is: any other failure to open it leaves
+  // nothing to refuse (no file yet, or one the rename replaces all the same).
+  CFile existing(m_pEnv);
+  CFileException error;
+  if (!existing.Open(output, CFile::modeRead | CFile::shareDenyNone, &error) &&
+      error.m_lOsError == kErrorNotRegularFile) {
+    Fail(output, "cannot be replaced: it is not a regular file");
+    return false;
+  }
+  return true;
+}
+
+bool InstallerBuild::AddFiles() {
+  for (const CString& file : m_request.m_files) {
+    CString reason;
+    if (!m_archive.AddFile(file, &reason)) {
+      Fail(file, reason);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool InstallerBuild::LoadStub(std::vector<unsigned char>* pBytes) {
+  const CString& path = m_request.m_strStub;
+  if (path.IsEmpty()) {
+    const void* data = nullptr;
+    size_t nSize = 0;
+    if (!m_pEnv->FindLinkedResource(SFX_STUB_RESOURCE_TYPE, m_request.m_nStubId, &data, &nSize)) {
+      m_outcome.m_status = BuildStatus::kNoStub;
+      return false;
+    }
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    pBytes->assign(bytes, bytes + nSize);
+    return true;
+  }
+  CFile stub(m_pEnv);
+  CFileException error;
+  if (!stub.Open(path, CFile::modeRead | CFile::shareDenyNone, &error)) {
+    Fail(path, error.m_strReason);
+    return false;
+  }
+  try {
+    uint64_t nLength = stub.GetLength();
+    if (nLength > SFX_MAX_OFFSET) {
+      Fail(path, "is too large for a stub: the installer would exceed 2 GiB");
+      return false;
+    }
+    pBytes->resize(static_cast<size_t>(nLength));
+    if (nLength != 0 && stub.Read(pBytes->data(), static_cast<unsigned>(nLength)) != nLength) {
+      Fail(path, "changed while it was being read");
+      return false;
+    }
+    // Closed here, not by the destructor: a failure the system reports on
+    // closing is recorded as a failed read would be.
+    stub.Close();
+  } catch (const CFileException& failure) {
+    Fail(failure.m_strFileName, failure.m_strReason);
+    return false;
+  }
+  return true;
+}
+
+bool InstallerBuild::CreateTemporaryFile(CFile* pFile, CString* pstrPath, CString* pstrReason) {
+  std::lock_guard<std::mutex> scope(m_creating);
+  CFileException error;
+  for (int n = 0; n < kTemporaryNameTries; ++n) {
+    pstrPath->Format("%s.~%d.partial", m_request.m_strOutput.GetString(), n);
+    if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &error)) return true;
+    FileIdentity identity;
+    if (m_pEnv->GetPathIdentity(*pstrPath, &identity) != 0) break;  // not a name in use: retrying will not help
+  }
+  // The last name tried is no file of this run's: forget it, so that
+  // nothing removes it.
+  pstrPath->Empty();
+  *pstrReason = "cannot be written: " + error.m_strFileName + " " + error.m_strReason;
+  return false;
+}
+
+int InstallerBuild::CompressInParallel(int nJobs, std::vector<CompressedEntry>* pEntries,
+                                       std::vector<SfxFailure>* pFailures) {
+  const CString& output = m_request.m_strOutput;
+  std::atomic<int> nNext{0};
+  bool bStarted = RunInParallel(nJobs, [&](int) {
+    for (int i = nNext++; i < m_archive.GetEntryCount() && !m_bStop && !IsInterrupted(); i = nNext++) {
+      CompressedEntry& compressed = (*pEntries)[static_cast<size_t>(i)];
+      const SfxEntry& entry = m_archive.GetEntry(i);
+      CSfxArchive worker(m_pEnv);
+      worker.SetStepSize(m_request.m_nStepSize);
+      CString reason;
+      CFile file(m_pEnv);
+      if (!worker.AddFile(entry.m_strSourcePath, &reason)) {
+        compressed.m_nResult = SFX_ERR_OPEN_INPUT;
+        compressed.m_failures.push_back(SfxFailure{entry.m_strName, entry.m_strSourcePath, reason});
+      } else if (!CreateTemporaryFile(&file, &compressed.m_strPath, &reason)) {
+        compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
+        compressed.m_failures.push_back(SfxFailure{entry.m_strName, output, reason});
+      } else {
+        ProgressRelay relay{this, &worker};
+        compressed.m_nResult = worker.CompressEntry(0, file, RelayProgress, &relay);
+        try {
+          file.Close();
+        } catch (const CFileException& failure) {
+          if (compressed.m_nResult == SFX_OK) compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
+          compressed.m_failures.push_back(SfxFailure{entry.m_strName, failure.m_strFileName, failure.m_strReason});
+        }
+        compressed.m_entry = worker.GetEntry(0);
+        compressed.m_failures.insert(compressed.m_failures.begin(), worker.GetFailures().begin(),
+                                     worker.GetFailures().end());
+      }
+      if (compressed.m_nResult != SFX_OK) m_bStop = true;
+    }
+  });
+  for (const CompressedEntry& compressed : *pEntries) {
+    pFailures->insert(pFailures->end(), compressed.m_failures.begin(), compressed.m_failures.end());
+  }
+  if (!bStarted) {
+    pFailures->push_back(SfxFailure{CString(), output, "the threads for -j cannot be started; try -j 1"});
+    return SFX_ERR_WRITE_OUTPUT;
+  }
+  // A thread that stopped because another failed reports SFX_ERR_CANCELLED:
+  // the failure itself is the one to tell.
+  int result = SFX_OK;
+  for (const CompressedEntry& compressed : *pEntries) {
+    if (compressed.m_nResult != SFX_OK && (result == SFX_OK || result == SFX_ERR_CANCELLED)) {
+      result = compressed.m_nResult;
+    }
+  }
+  return result;
+}
+
+int InstallerBuild::AppendStreams(const std::vector<CompressedEntry>& entries, CFile& file,
+                                  std::vector<SfxFailure>* pFailures) {
+  std::vector<unsigned char> buffer(m_request.m_nStepSize);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (IsInterrupted()) return SFX_ERR_CANCELLED;
+    const CompressedEntry& compressed = entries[i];
+    try {
+      uint64_t nOffset = file.GetPosition();
+      if (nOffset > SFX_MAX_OFFSET) {
+        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, file.GetFilePath(),
+                                        "would exceed 2 GiB: the stream would start beyond the limit"});
+        return SFX_ERR_WRITE_OUTPUT;
+      }
+      CFile stream(m_pEnv);
+      CFileException error;
+      if (!stream.Open(compressed.m_strPath, CFile::modeRead, &error)) throw error;
+      uint64_t nCopied = 0;
+      while (unsigned nRead = stream.Read(buffer.data(), m_request.m_nStepSize)) {
+        file.Write(buffer.data(), nRead);
+        nCopied += nRead;
+      }
+      stream.Close();
+      if (nCopied != compressed.m_entry.m_nCompressedSize) {
+        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, compressed.m_strPath, "changed while it was kept"});
+        return SFX_ERR_WRITE_OUTPUT;
+      }
+      m_archive.SetEntryLayout(static_cast<int>(i), compressed.m_entry, static_cast<uint32_t>(nOffset));
+    } catch (const CFileException& failure) {
+      pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, failure.m_strFileName, failure.m_strReason});
+      return SFX_ERR_WRITE_OUTPUT;
+    }
+  }
+  int result = m_archive.WriteDirectory(file);
+  pFailures->insert(pFailures->end(), m_archive.GetFailures().begin(), m_archive.GetFailures().end());
+  return result;
+}
+
+int InstallerBuild::WriteInstaller(const std::vector<unsigned char>& stub, CFile& file,
+                                   std::vector<SfxFailure>* pFailures) {
+  try {
+    if (!stub.empty()) file.Write(stub.data(), static_cast<unsigned>(stub.size()));
+  } catch (const CFileException& failure) {
+    pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
+    return SFX_ERR_WRITE_OUTPUT;
+  }
+  int nCount = m_archive.GetEntryCount();
+  int result = SFX_ERR_WRITE_OUTPUT;
+  if (m_request.m_nJobs <= 1 || nCount == 1) {
+    ProgressRelay relay{this, &m_archive};
+    result = m_archive.WriteArchive(file, RelayProgress, &relay);
+    *pFailures = m_archive.GetFailures();
+  } else {
+    std::vector<CompressedEntry> entries(static_cast<size_t>(nCount));
+    result = CompressInParallel(std::min(m_request.m_nJobs, nCount), &entries, pFailures);
+    if (result == SFX_OK) result = AppendStreams(entries, file, pFailures);
+    for (const CompressedEntry& compressed : entries) {
+      if (!compressed.m_strPath.IsEmpty()) m_pEnv->RemoveFile(compressed.m_strPath);
+    }
+  }
+  try {
+    file.Close();
+  } catch (const CFileException& failure) {
+    if (result == SFX_BUILD_COMPLETE) {
+      pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
+      result = SFX_ERR_WRITE_OUTPUT;
+    }
+  }
+  return result;
+}
+
+BuildOutcome InstallerBuild::Run() {
+  std::vector<unsigned char> stub;
+  if (!CheckOutput() || !AddFiles() || !LoadStub(&stub)) return m_outcome;
+
+  const CString& output = m_request.m_strOutput;
+  CString temporary;
+  int result = SFX_ERR_WRITE_OUTPUT;
+  std::vector<SfxFailure> failures;
+  {
+    CFile file(m_pEnv);
+    CString reason;
+    if (!CreateTemporaryFile(&file, &temporary, &reason)) {
+      Fail(output, reason);
+      return m_outcome;
+    }
+    result = WriteInstaller(stub, file, &failures);
+  }
+  if (result == SFX_BUILD_COMPLETE && !IsInterrupted()) {
+    if (OsError error = m_pEnv->RenameFile(temporary, output)) {
+      m_pEnv->RemoveFile(temporary);
+      Fail(output, "cannot be replaced (" + m_pEnv->DescribeError(error) + ")");
+      return m_outcome;
+    }
+    m_outcome.m_status = BuildStatus::kBuilt;
+    m_outcome.m_nEntries = m_archive.GetEntryCount();
+    return m_outcome;
+  }
+  m_pEnv->RemoveFile(temporary);
+  if (result == SFX_ERR_CANCELLED || IsInterrupted()) {
+    m_outcome.m_status = BuildStatus::kInterrupted;
+    return m_outcome;
+  }
+  // The installer's temporary file is told as OUTPUT: the user never named it.
+  for (const SfxFailure& failure : failures) {
+    CString path = failure.m_strPath == temporary ? output : failure.m_strPath;
+    CString subject = output;
+    if (!path.IsEmpty() && path != output) subject += ": " + path;
+    Fail(subject, failure.m_strReason);
+  }
+  return m_outcome;
+}
+
+}  // namespace
+
+BuildOutcome BuildInstaller(Env* env, const InstallerRequest& request) { return InstallerBuild(env, request).Run(); }

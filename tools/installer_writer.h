@@ -1,0 +1,75 @@
+// BuildInstaller: sfxpack's build. Writes an installer, a stub followed by
+// an archive of files, and puts it in place at OUTPUT as a whole. Every file
+// operation goes through the Env it is given.
+//
+// Nothing of the user's is lost or touched: the installer is written into a
+// new temporary file OUTPUT.~N.partial beside OUTPUT, created exclusively
+// (nothing that exists, not even a link, is opened for writing), and renamed
+// over OUTPUT only once it is complete. With more than one job each entry is
+// first compressed into a temporary file of its own, made the same way, and
+// the streams are then copied into the installer in entry order, so that the
+// installer is the same, byte for byte, for any number of jobs. A failed or
+// interrupted build removes the temporary files it made, leaves OUTPUT as it
+// was and removes nothing else; only a remove that itself fails leaves that
+// one temporary file behind.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "framework/env.h"
+#include "framework/string.h"
+#include "sfx/sfx_format.h"
+
+// What to build, and how.
+struct InstallerRequest {
+  CString m_strOutput;  // the installer to write
+  // The stub: the file m_strStub, or when that is empty the resource of type
+  // SFX_STUB_RESOURCE_TYPE and id m_nStubId linked into the program
+  // (Env::FindLinkedResource).
+  CString m_strStub;
+  unsigned short m_nStubId = 0;
+  std::vector<CString> m_files;  // the entries' source files, in entry order
+  int m_nJobs = 1;               // entries compressed at a time
+  unsigned m_nStepSize = SFX_BUFFER_SIZE;  // see CSfxArchive::SetStepSize
+  // Told of each entry's progress (the SFX_CB_ codes, with the data they
+  // name). With more than one job it is called from several threads at
+  // once, and must be safe for that. May be null.
+  SfxProgressFn m_pfnProgress = nullptr;
+  void* m_pProgressUser = nullptr;
+  // Asked at every step of the build and once more before OUTPUT is
+  // replaced, from any of its threads: true stops the build, which removes
+  // what it made. Once true it should stay true. May be empty: never.
+  std::function<bool()> m_isInterrupted;
+};
+
+enum class BuildStatus {
+  kBuilt,        // OUTPUT is the new installer
+  kFailed,       // the failures say why; OUTPUT is as it was
+  kNoStub,       // the program has no stub of id m_nStubId; OUTPUT is as it was
+  kInterrupted,  // m_isInterrupted said so; OUTPUT is as it was
+};
+
+// One failure, for one line to the user: what it concerns and the reason,
+// the system's own where the system reported it. The subject is a file the
+// user named (OUTPUT, the stub, a source); for a failure while the installer
+// was being written it is OUTPUT followed by ": " and the file that failed,
+// when that is another than the installer's own temporary file.
+struct BuildFailure {
+  CString m_strSubject;
+  CString m_strReason;
+};
+
+struct BuildOutcome {
+  BuildStatus m_status = BuildStatus::kFailed;
+  int m_nEntries = 0;                    // the entries of the installer built
+  std::vector<BuildFailure> m_failures;  // in the order they happened
+};
+
+// Builds the installer `request` describes, through `env`, in this order,
+// stopping at the first failure: OUTPUT's folder must exist and OUTPUT must
+// be nothing a build may not replace (a folder, a pipe, a device); each file
+// is added as an entry (refused as CSfxArchive::AddFile refuses); the stub
+// is loaded; the installer is written into a temporary file and renamed
+// over OUTPUT. Throws nothing.
+BuildOutcome BuildInstaller(Env* env, const InstallerRequest& request);
