@@ -1,0 +1,324 @@
+// sfxpack's build (BuildInstaller) under failing file systems and
+// interrupts, in-process. Each kind of file call fails in turn at every
+// position a clean build reaches, and one past it, with one job and with
+// two, over three sources one of which is empty. Whatever fails: nothing is
+// thrown; a failed call that matters fails the build with a line naming the
+// file and the system's reason; OUTPUT is either the complete installer
+// the format describes or exactly the older one; no temporary file stays;
+// the user's file beside OUTPUT and the sources are left as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/sfx/hand_archive.h"
+#include "tests/support/faulty_env.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/rerooted_env.h"
+#include "tests/tools/serial_env.h"
+#include "tools/installer_writer.h"
+
+namespace {
+
+const char kOlderInstaller[] = "the older installer, kept until a build is complete";
+const char kUsersFile[] = "a file of the user's, named as a build's temporary file would be";
+
+struct SourceFile {
+  const char* name;
+  size_t nSize;
+  unsigned nSeed;
+};
+
+// Sizes that take several steps of SFX_BUFFER_SIZE (4096 bytes), and an
+// empty file.
+const SourceFile kSources[] = {{"alpha.txt", 20000, 1}, {"empty.dat", 0, 2}, {"gamma.bin", 9000, 3}};
+
+std::string StubBytes() { return "MZ installer writer test stub " + MixedContent(5000, 9); }
+std::string Content(const SourceFile& source) { return MixedContent(source.nSize, source.nSeed); }
+
+// The installer of the stub and the sources as the format describes it,
+// made without the builder: stub, zlib streams at level 6, zero bytes up to
+// the format's alignment of 8 so that the file ends on a multiple of it,
+// directory, trailer.
+std::string FormatInstaller() {
+  HandArchive hand(StubBytes());
+  for (const SourceFile& source : kSources) hand.Add(source.name, Content(source));
+  size_t nUnpadded = hand.Bytes().size();
+  hand.m_strGap = std::string((8 - nUnpadded % 8) % 8, '\0');
+  return hand.Bytes();
+}
+
+// The system's words for the failure FaultyEnv injects, as a reason ends.
+std::string InjectedReason() {
+  return "(" + std::string(Env::Default()->DescribeError(FaultyEnv::kInjectedError).GetString()) + ")";
+}
+
+// The outcome's lines, for a failure message.
+std::string Lines(const BuildOutcome& outcome) {
+  std::string lines;
+  for (const BuildFailure& failure : outcome.m_failures) {
+    lines += "\n  " + std::string(failure.m_strSubject.GetString()) + ": " + failure.m_strReason.GetString();
+  }
+  return lines;
+}
+
+bool AnyLineHolds(const BuildOutcome& outcome, const std::string& text) {
+  for (const BuildFailure& failure : outcome.m_failures) {
+    std::string line = std::string(failure.m_strSubject.GetString()) + ": " + failure.m_strReason.GetString();
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// One build's surroundings, made afresh for each build: the stub and the
+// sources in a folder of their own; in OUTPUT's folder the older installer
+// and a file of the user's named as the first temporary file would be.
+class Scene {
+ public:
+  Scene() {
+    WriteWholeFile(StubPath(), StubBytes());
+    for (const SourceFile& source : kSources) WriteWholeFile(m_sources.File(source.name), Content(source));
+    WriteWholeFile(Output(), kOlderInstaller);
+    WriteWholeFile(UsersFile(), kUsersFile);
+  }
+
+  const std::string& SourcesFolder() const { return m_sources.Path(); }
+  const std::string& OutputFolder() const { return m_outputFolder.Path(); }
+  std::string StubPath() const { return m_sources.File("stub.exe"); }
+  std::string Output() const { return m_outputFolder.File("setup.exe"); }
+  std::string UsersFile() const { return Output() + ".~0.partial"; }
+
+  InstallerRequest Request(int nJobs) const { return RequestIn(nJobs, SourcesFolder(), OutputFolder()); }
+  // The request with the sources and OUTPUT named in the folders given.
+  static InstallerRequest RequestIn(int nJobs, const std::string& sourcesFolder, const std::string& outputFolder) {
+    InstallerRequest request;
+    request.m_strOutput = (outputFolder + PathSeparator() + "setup.exe").c_str();
+    request.m_strStub = (sourcesFolder + PathSeparator() + "stub.exe").c_str();
+    for (const SourceFile& source : kSources) {
+      request.m_files.push_back((sourcesFolder + PathSeparator() + source.name).c_str());
+    }
+    request.m_nJobs = nJobs;
+    return request;
+  }
+
+  // The name of `path` inside OUTPUT's folder; the whole path when it lies
+  // elsewhere.
+  std::string NameBesideOutput(const std::string& path) const {
+    std::string folder = m_outputFolder.Path() + PathSeparator();
+    return path.compare(0, folder.size(), folder) == 0 ? path.substr(folder.size()) : path;
+  }
+
+  // What every build must leave: the sources and the user's file as they
+  // were, and beside OUTPUT nothing but the user's file and `leftover` (a
+  // name in OUTPUT's folder; empty for none).
+  void CheckSurroundings(const std::string& leftover, const std::string& label) const {
+    std::vector<std::string> expected = {"setup.exe", "setup.exe.~0.partial"};
+    if (!leftover.empty()) expected.push_back(leftover);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListFolder(m_outputFolder.Path()), expected) << label;
+    EXPECT_EQ(ReadWholeFile(UsersFile()), kUsersFile) << label;
+    EXPECT_EQ(ReadWholeFile(StubPath()), StubBytes()) << label;
+    for (const SourceFile& source : kSources) {
+      EXPECT_EQ(ReadWholeFile(m_sources.File(source.name)), Content(source)) << label << ": " << source.name;
+    }
+  }
+
+ private:
+  TempDir m_sources, m_outputFolder;
+};
+
+// Whether a build may succeed although `call` failed, as it then must:
+// - a remove only cleans up: failing, it leaves that one file behind and
+//   nothing else wrong;
+// - an exclusive create at a name already taken fails whatever the reason,
+//   and the next name is tried;
+// - OUTPUT is opened to read only to learn whether it is a pipe or a
+//   device: failing for another reason, it leaves nothing to refuse.
+bool IsHarmless(const SerialEnv::Call& call, const std::string& output) {
+  if (call.operation == FaultyEnv::kRemove) return true;
+  if (call.operation != FaultyEnv::kOpen) return false;
+  if ((call.nFlags & Env::kCreateNew) != 0 && call.bTaken) return true;
+  return call.strPath == output && (call.nFlags & Env::kWrite) == 0;
+}
+
+struct FaultCase {
+  FaultyEnv::Operation operation;
+  const char* label;
+  int nJobs;
+};
+
+std::vector<FaultCase> AllFaultCases() {
+  const FaultCase kOperations[] = {{FaultyEnv::kOpen, "open", 0},     {FaultyEnv::kRead, "read", 0},
+                                   {FaultyEnv::kWrite, "write", 0},   {FaultyEnv::kSeek, "seek", 0},
+                                   {FaultyEnv::kClose, "close", 0},   {FaultyEnv::kRemove, "remove", 0},
+                                   {FaultyEnv::kRename, "rename", 0}};
+  std::vector<FaultCase> cases;
+  for (int nJobs : {1, 2}) {
+    for (FaultCase fault : kOperations) {
+      fault.nJobs = nJobs;
+      cases.push_back(fault);
+    }
+  }
+  return cases;
+}
+
+class BuildFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+// The calls of a clean build are counted first, with the same doubles;
+// then each of them fails in turn, and one past the last, which no call
+// reaches.
+TEST_P(BuildFaultTest, ABuildWithAnyCallFailingKeepsThePromise) {
+  const FaultCase& fault = GetParam();
+  const std::string expected = FormatInstaller();
+  int nCalls = 0;
+  std::string temporaryName;  // the installer's own temporary file, which lines call OUTPUT
+  {
+    Scene scene;
+    FaultyEnv faulty;
+    SerialEnv env(&faulty);
+    BuildOutcome outcome = BuildInstaller(&env, scene.Request(fault.nJobs));
+    ASSERT_EQ(outcome.m_status, BuildStatus::kBuilt) << Lines(outcome);
+    ASSERT_EQ(ReadWholeFile(scene.Output()), expected) << "the clean build is the installer the format describes";
+    scene.CheckSurroundings("", "the clean build");
+    nCalls = faulty.GetCount(fault.operation);
+    std::optional<SerialEnv::Call> rename = env.FindCall(FaultyEnv::kRename, 1);
+    ASSERT_TRUE(rename.has_value()) << "the clean build renames its temporary file over OUTPUT";
+    temporaryName = scene.NameBesideOutput(rename->strPath);
+  }
+  for (int n = 1; n <= nCalls + 1; ++n) {
+    const std::string label = std::string(fault.label) + " #" + std::to_string(n) + ", -j " + std::to_string(fault.nJobs);
+    Scene scene;
+    FaultyEnv faulty;
+    SerialEnv env(&faulty);
+    faulty.FailNth(fault.operation, n);
+    BuildOutcome outcome;
+    EXPECT_NO_THROW(outcome = BuildInstaller(&env, scene.Request(fault.nJobs))) << label;
+    std::optional<SerialEnv::Call> failed;
+    if (faulty.GetCount(fault.operation) >= n) failed = env.FindCall(fault.operation, n);
+    EXPECT_EQ(failed.has_value(), n <= nCalls) << label << ": a clean build's calls reach the n-th, and no further";
+
+    std::string leftover;
+    if (!failed || IsHarmless(*failed, scene.Output())) {
+      EXPECT_EQ(outcome.m_status, BuildStatus::kBuilt) << label << Lines(outcome);
+      EXPECT_TRUE(outcome.m_failures.empty()) << label << Lines(outcome);
+      EXPECT_EQ(outcome.m_nEntries, 3) << label;
+      EXPECT_EQ(ReadWholeFile(scene.Output()), expected) << label;
+      // A failed remove leaves the very file it was to remove, and no other.
+      if (failed && failed->operation == FaultyEnv::kRemove) leftover = scene.NameBesideOutput(failed->strPath);
+    } else {
+      EXPECT_EQ(outcome.m_status, BuildStatus::kFailed) << label << ": a failed call must fail the build";
+      EXPECT_EQ(ReadWholeFile(scene.Output()), kOlderInstaller) << label;
+      const std::string file =
+          scene.NameBesideOutput(failed->strPath) == temporaryName ? scene.Output() : failed->strPath;
+      EXPECT_TRUE(AnyLineHolds(outcome, file)) << label << ": no line names " << file << Lines(outcome);
+      EXPECT_TRUE(AnyLineHolds(outcome, InjectedReason())) << label << ": no line gives the system's reason"
+                                                           << Lines(outcome);
+    }
+    scene.CheckSurroundings(leftover, label);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BuildFaultTest, ::testing::ValuesIn(AllFaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.label) + "_j" + std::to_string(info.param.nJobs);
+                         });
+
+// The stub is closed by a call of its own, found in a clean build; when the
+// system reports that closing failed, the build fails naming the stub and
+// the system's reason, and throws nothing.
+TEST(InstallerWriterTest, AStubThatFailsToCloseFailsTheBuildNamingTheStub) {
+  int nStubClose = 0;
+  {
+    Scene scene;
+    FaultyEnv faulty;
+    SerialEnv env(&faulty);
+    ASSERT_EQ(BuildInstaller(&env, scene.Request(1)).m_status, BuildStatus::kBuilt);
+    for (int n = 1; std::optional<SerialEnv::Call> call = env.FindCall(FaultyEnv::kClose, n); ++n) {
+      if (call->strPath == scene.StubPath()) {
+        nStubClose = n;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(nStubClose, 0) << "the stub is closed by a call of its own";
+  Scene scene;
+  FaultyEnv faulty;
+  SerialEnv env(&faulty);
+  faulty.FailNth(FaultyEnv::kClose, nStubClose);
+  BuildOutcome outcome;
+  EXPECT_NO_THROW(outcome = BuildInstaller(&env, scene.Request(1)));
+  EXPECT_EQ(outcome.m_status, BuildStatus::kFailed);
+  ASSERT_EQ(outcome.m_failures.size(), 1u) << Lines(outcome);
+  EXPECT_EQ(std::string(outcome.m_failures[0].m_strSubject.GetString()), scene.StubPath());
+  EXPECT_EQ(std::string(outcome.m_failures[0].m_strReason.GetString()), "closing failed " + InjectedReason());
+  EXPECT_EQ(ReadWholeFile(scene.Output()), kOlderInstaller);
+  scene.CheckSurroundings("", "stub close failed");
+}
+
+class BuildJobsTest : public ::testing::TestWithParam<int> {};
+
+// Every file the build works on is reached through the Env it is given:
+// named in made-up folders that only that Env serves, the build is whole.
+TEST_P(BuildJobsTest, EveryFileOperationGoesThroughTheEnvGiven) {
+  Scene scene;
+  const std::string madeUpSources = scene.SourcesFolder() + "-made-up";
+  const std::string madeUpOutputs = scene.OutputFolder() + "-made-up";
+  ASSERT_FALSE(Env::Default()->FolderExists(madeUpSources.c_str()));
+  ASSERT_FALSE(Env::Default()->FolderExists(madeUpOutputs.c_str()));
+  RerootedEnv sources(madeUpSources, scene.SourcesFolder());
+  RerootedEnv env(madeUpOutputs, scene.OutputFolder(), &sources);
+  BuildOutcome outcome;
+  EXPECT_NO_THROW(outcome = BuildInstaller(&env, Scene::RequestIn(GetParam(), madeUpSources, madeUpOutputs)));
+  ASSERT_EQ(outcome.m_status, BuildStatus::kBuilt) << Lines(outcome);
+  EXPECT_EQ(ReadWholeFile(scene.Output()), FormatInstaller());
+  scene.CheckSurroundings("", "built through made-up folders");
+}
+
+
+// The build asks whether it was interrupted at each step; the questions of
+// a clean build are counted, then the answer turns to yes (and stays so)
+// at each of them in turn: the build ends interrupted, OUTPUT as it was and
+// no temporary file left.
+TEST_P(BuildJobsTest, AnInterruptAtAnyStepLeavesOutputAsItWas) {
+  const int nJobs = GetParam();
+  int nQuestions = 0;
+  {
+    Scene scene;
+    std::atomic<int> nAsked{0};
+    InstallerRequest request = scene.Request(nJobs);
+    request.m_isInterrupted = [&] {
+      ++nAsked;
+      return false;
+    };
+    ASSERT_EQ(BuildInstaller(Env::Default(), request).m_status, BuildStatus::kBuilt);
+    nQuestions = nAsked;
+  }
+  ASSERT_GT(nQuestions, 0) << "the build asks whether it was interrupted";
+  const std::string expected = FormatInstaller();
+  for (int k = 1; k <= nQuestions + 1; ++k) {
+    const std::string label = "interrupted at question " + std::to_string(k) + ", -j " + std::to_string(nJobs);
+    Scene scene;
+    std::atomic<int> nAsked{0};
+    InstallerRequest request = scene.Request(nJobs);
+    request.m_isInterrupted = [&] { return ++nAsked >= k; };
+    BuildOutcome outcome;
+    EXPECT_NO_THROW(outcome = BuildInstaller(Env::Default(), request)) << label;
+    if (k <= nQuestions) {
+      EXPECT_EQ(outcome.m_status, BuildStatus::kInterrupted) << label << Lines(outcome);
+      EXPECT_EQ(ReadWholeFile(scene.Output()), kOlderInstaller) << label;
+    } else {
+      EXPECT_EQ(outcome.m_status, BuildStatus::kBuilt) << label << Lines(outcome);
+      EXPECT_EQ(ReadWholeFile(scene.Output()), expected) << label;
+    }
+    EXPECT_TRUE(outcome.m_failures.empty()) << label << Lines(outcome);
+    scene.CheckSurroundings("", label);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, BuildJobsTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "j" + std::to_string(info.param); });
+
+}  // namespace

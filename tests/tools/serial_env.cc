@@ -1,0 +1,125 @@
+#include "tests/tools/serial_env.h"
+
+// One file opened through a SerialEnv: each call takes the env's lock.
+class SerialFile : public EnvFile {
+ public:
+  SerialFile(SerialEnv* env, std::unique_ptr<EnvFile> base, const std::string& path)
+      : m_pEnv(env), m_pBase(std::move(base)), m_strPath(path) {}
+
+  OsError Read(void* buffer, size_t count, size_t* pnRead) override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    m_pEnv->Record(FaultyEnv::kRead, m_strPath);
+    return m_pBase->Read(buffer, count, pnRead);
+  }
+  OsError Write(const void* data, size_t count) override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    m_pEnv->Record(FaultyEnv::kWrite, m_strPath);
+    return m_pBase->Write(data, count);
+  }
+  OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    m_pEnv->Record(FaultyEnv::kSeek, m_strPath);
+    return m_pBase->Seek(offset, origin, pnPosition);
+  }
+  OsError GetLength(uint64_t* pnLength) override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    return m_pBase->GetLength(pnLength);
+  }
+  OsError GetPosition(uint64_t* pnPosition) override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    return m_pBase->GetPosition(pnPosition);
+  }
+  OsError GetIdentity(FileIdentity* pIdentity) override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    return m_pBase->GetIdentity(pIdentity);
+  }
+  OsError Close() override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    m_pEnv->Record(FaultyEnv::kClose, m_strPath);
+    return m_pBase->Close();
+  }
+
+ private:
+  SerialEnv* m_pEnv;
+  std::unique_ptr<EnvFile> m_pBase;
+  std::string m_strPath;
+};
+
+std::optional<SerialEnv::Call> SerialEnv::FindCall(FaultyEnv::Operation operation, int n) const {
+  std::lock_guard<std::mutex> scope(m_lock);
+  for (const Call& call : m_calls) {
+    if (call.operation == operation && --n == 0) return call;
+  }
+  return std::nullopt;
+}
+
+void SerialEnv::Record(FaultyEnv::Operation operation, const std::string& path, unsigned nFlags, bool bTaken) {
+  m_calls.push_back(Call{operation, path, nFlags, bTaken});
+}
+
+OsError SerialEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  FileIdentity identity;
+  Record(FaultyEnv::kOpen, path, flags, m_pBase->GetPathIdentity(path, &identity) == 0);
+  std::unique_ptr<EnvFile> base;
+  OsError error = m_pBase->OpenFile(path, flags, &base);
+  if (error == 0) *pFile = std::make_unique<SerialFile>(this, std::move(base), path);
+  return error;
+}
+
+CString SerialEnv::GetModulePath() {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->GetModulePath();
+}
+
+bool SerialEnv::DuplicateFile(const char* from, const char* to) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->DuplicateFile(from, to);
+}
+
+bool SerialEnv::FolderExists(const char* path) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->FolderExists(path);
+}
+
+OsError SerialEnv::CreateFolder(const char* path) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->CreateFolder(path);
+}
+
+OsError SerialEnv::GetPathIdentity(const char* path, FileIdentity* pIdentity) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->GetPathIdentity(path, pIdentity);
+}
+
+OsError SerialEnv::RemoveFile(const char* path) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  Record(FaultyEnv::kRemove, path);
+  return m_pBase->RemoveFile(path);
+}
+
+OsError SerialEnv::RenameFile(const char* from, const char* to) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  Record(FaultyEnv::kRename, from);
+  return m_pBase->RenameFile(from, to);
+}
+
+CString SerialEnv::JoinPath(const CString& folder, const CString& name) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->JoinPath(folder, name);
+}
+
+CString SerialEnv::GetBareName(const CString& path) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->GetBareName(path);
+}
+
+bool SerialEnv::FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->FindLinkedResource(type, id, pData, pnSize);
+}
+
+CString SerialEnv::DescribeError(OsError error) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->DescribeError(error);
+}

@@ -1,0 +1,55 @@
+// SerialEnv: a test double that passes every call on to another Env one at
+// a time, behind one lock, so that a double that is not safe for threads
+// (FaultyEnv) can serve a build on several threads. It keeps the trail of
+// the calls FaultyEnv counts (open, read, write, seek, close, remove,
+// rename), in the order they were passed on, so that a test can tell which
+// file the n-th call of a kind concerned and what was there before it.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/env.h"
+#include "tests/support/faulty_env.h"
+
+class SerialEnv : public Env {
+ public:
+  struct Call {
+    FaultyEnv::Operation operation;
+    std::string strPath;  // the file; for a rename the one renamed
+    unsigned nFlags = 0;  // for an open: its flags
+    bool bTaken = false;  // for an open: something was at the path just before
+  };
+
+  // `base` must outlive the object and every file opened through it.
+  explicit SerialEnv(Env* base) : m_pBase(base) {}
+
+  // The n-th call (from 1) of `operation` so far; empty when fewer were
+  // made.
+  std::optional<Call> FindCall(FaultyEnv::Operation operation, int n) const;
+
+  OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
+  CString GetModulePath() override;
+  bool DuplicateFile(const char* from, const char* to) override;
+  bool FolderExists(const char* path) override;
+  OsError CreateFolder(const char* path) override;
+  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override;
+  OsError RemoveFile(const char* path) override;
+  OsError RenameFile(const char* from, const char* to) override;
+  CString JoinPath(const CString& folder, const CString& name) override;
+  CString GetBareName(const CString& path) override;
+  bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override;
+  CString DescribeError(OsError error) override;
+
+ private:
+  friend class SerialFile;
+  // Records a call; the caller holds m_lock.
+  void Record(FaultyEnv::Operation operation, const std::string& path, unsigned nFlags = 0, bool bTaken = false);
+
+  Env* m_pBase;
+  mutable std::mutex m_lock;
+  std::vector<Call> m_calls;
+};
