@@ -182,7 +182,13 @@ TEST_P(FaultInjectionTest, AnExtractionWithAnyCallFailingKeepsThePromise) {
   }
 }
 
-TEST_P(FaultInjectionTest, ABuildWithAnyCallFailingNeverSucceedsWithWrongContent) {
+// Whenever the injected failure fired (the double counted the n-th call),
+// the build must fail: every call of this build matters. It writes no
+// temporary file and removes and renames nothing, so there is no cleanup
+// whose failure could be excused; the remove and rename rows show that no
+// such call is made and the build succeeds. Whenever it did not fire, the
+// build must succeed, and the installer must read back whole.
+TEST_P(FaultInjectionTest, ABuildWithAnyCallFailingFailsAndOtherwiseIsWhole) {
   TempDir sources, outDir;
   std::vector<std::string> paths;
   for (int i = 0; i < 3; ++i) paths.push_back(PutFile(sources, kNames[i], Content(i)));
@@ -213,11 +219,14 @@ TEST_P(FaultInjectionTest, ABuildWithAnyCallFailingNeverSucceedsWithWrongContent
     int result = 0;
     bool bAdded = false;
     EXPECT_NO_THROW(bAdded = build(&env, &result)) << label;
-    if (!bAdded || result != SFX_OK) {
-      EXPECT_LE(n, nCalls) << label << ": failed although no call failed";
+    bool bFired = env.GetCount(GetParam().operation) >= n;
+    EXPECT_EQ(bFired, n <= nCalls) << label << ": a clean build's calls reach the n-th, and no further";
+    if (bFired) {
+      EXPECT_TRUE(!bAdded || result != SFX_OK) << label << ": a failed call must fail the build";
       continue;
     }
-    // Success: the installer reads back whole.
+    ASSERT_TRUE(bAdded) << label << ": no call failed";
+    ASSERT_EQ(result, SFX_OK) << label << ": no call failed";
     CSfxArchive reader;
     reader.SetArchivePath(output.c_str());
     TempDir out;
