@@ -189,7 +189,8 @@ TEST_P(BuildFaultTest, ABuildWithAnyCallFailingKeepsThePromise) {
     temporaryName = scene.NameBesideOutput(rename->strPath);
   }
   for (int n = 1; n <= nCalls + 1; ++n) {
-    const std::string label = std::string(fault.label) + " #" + std::to_string(n) + ", -j " + std::to_string(fault.nJobs);
+    const std::string label =
+        std::string(fault.label) + " #" + std::to_string(n) + ", -j " + std::to_string(fault.nJobs);
     Scene scene;
     FaultyEnv faulty;
     SerialEnv env(&faulty);

@@ -146,23 +146,31 @@ std::string LargeContent(unsigned seed) {
 struct SignalCase {
   int nSignal;
   int nExitCode;
+  int nJobs;  // -j N
 };
 
 class SfxpackSignalTest : public SfxpackPosixTest, public ::testing::WithParamInterface<SignalCase> {};
 
-// Interrupted while the temporary output exists: it is removed, the older
-// OUTPUT stays exactly as it was, and the tool ends with 128 + the signal.
+// Interrupted while its temporary files exist: with one job the installer's
+// own, with two the entries' as well, which the workers are filling. Every
+// one is removed, the older OUTPUT stays exactly as it was, and the tool
+// ends with 128 + the signal.
 TEST_P(SfxpackSignalTest, AnInterruptedBuildLeavesTheOlderInstallerAndNoTemporaryFile) {
   std::string output = Put(m_dir, "setup.exe", "the older installer");
-  std::string input = Put(m_dir, "big.bin", LargeContent(1));
-  std::string temporary = output + ".~0.partial";
-  InterruptedRun run = RunToolAndSignal(SFXPACK_PATH, {"build", "-o", output, "--stub", m_strStub, input},
-                                        [&] { return FileExists(temporary); }, GetParam().nSignal);
-  ASSERT_TRUE(run.bSignalled) << "the build ended before its temporary output appeared";
+  std::vector<std::string> args = {"build", "-j", std::to_string(GetParam().nJobs), "-o", output, "--stub", m_strStub};
+  const std::vector<std::string> inputs = {"one.bin", "two.bin", "three.bin"};
+  for (unsigned i = 0; i < inputs.size(); ++i) args.push_back(Put(m_dir, inputs[i], LargeContent(i + 1)));
+  // The installer's temporary file is made first (.~0); with -j 2 an
+  // entry's (.~1) follows as soon as a worker begins.
+  std::string awaited = output + (GetParam().nJobs == 1 ? ".~0.partial" : ".~1.partial");
+  InterruptedRun run = RunToolAndSignal(SFXPACK_PATH, args, [&] { return FileExists(awaited); }, GetParam().nSignal);
+  ASSERT_TRUE(run.bSignalled) << "the build ended before " << awaited << " appeared";
   EXPECT_EQ(run.run.nExitCode, GetParam().nExitCode);
   EXPECT_EQ(run.run.strErr, "sfxpack: " + output + ": interrupted; nothing was written and OUTPUT is as it was\n");
   EXPECT_EQ(ReadWholeFile(output), "the older installer");
-  EXPECT_FALSE(FileExists(temporary));
+  EXPECT_EQ(ListFolder(m_dir.Path()),
+            (std::vector<std::string>{"one.bin", "setup.exe", "stub.exe", "three.bin", "two.bin"}))
+      << "no temporary file left";
 }
 
 // Interrupted while an entry is being inflated: no entry is left cut short
@@ -178,8 +186,9 @@ TEST_P(SfxpackSignalTest, AnInterruptedExtractionLeavesEveryFileWholeOrAsItWas) 
   std::string archive = Put(m_dir, "setup.exe", hand.Bytes());
   TempDir out;
   for (const std::string& name : names) WriteWholeFile(out.File(name), "older " + name);
-  InterruptedRun run = RunToolAndSignal(SFXPACK_PATH, {"extract", archive, out.Path()},
-                                        [&] { return FileExists(out.File("~sfx0.partial")); }, GetParam().nSignal);
+  std::vector<std::string> args = {"extract", "-j", std::to_string(GetParam().nJobs), archive, out.Path()};
+  InterruptedRun run = RunToolAndSignal(SFXPACK_PATH, args, [&] { return FileExists(out.File("~sfx0.partial")); },
+                                        GetParam().nSignal);
   ASSERT_TRUE(run.bSignalled) << "the extraction ended before an entry was under way";
   EXPECT_EQ(run.run.nExitCode, GetParam().nExitCode);
   EXPECT_EQ(run.run.strErr, "sfxpack: " + archive + ": interrupted; the entry being extracted was not put in place\n");
@@ -191,7 +200,8 @@ TEST_P(SfxpackSignalTest, AnInterruptedExtractionLeavesEveryFileWholeOrAsItWas) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SfxpackSignalTest,
-                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}));
+                         ::testing::Values(SignalCase{SIGINT, 130, 1}, SignalCase{SIGTERM, 143, 1},
+                                           SignalCase{SIGINT, 130, 2}));
 
 }  // namespace
 #endif
