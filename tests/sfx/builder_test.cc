@@ -288,6 +288,12 @@ TEST_F(BuilderTest, AStreamOffsetAt2GiBStopsTheBuild) {
   EXPECT_EQ(archive.BuildFromStubFile(StubFile().c_str(), m_strOutput.c_str(), RecordProgress, &m_recorder),
             SFX_ERR_WRITE_OUTPUT);
   EXPECT_EQ(m_recorder.Trace().back(), "D:first.bin") << "the second stream would start beyond 2^31";
+  // The stop hits before second.bin begins; the failure still says which
+  // entry it stopped and why.
+  ASSERT_EQ(archive.GetFailures().size(), 1u);
+  EXPECT_EQ(archive.GetFailures()[0].m_strEntry, "second.bin");
+  EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find("2 GiB"), std::string::npos)
+      << archive.GetFailures()[0].m_strReason;
 
   std::string fits = m_out.File("fits.exe");
   env.PretendLarger(fits, nLimit - nStub - 1000);
