@@ -2,7 +2,6 @@
 // check and the guard against a second operation from a callback.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <stdexcept>
 
 #include "sfx/sfx_archive.h"
@@ -14,25 +13,9 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
-
-#include <cstring>
 #endif
 
 namespace {
-
-// The system's own text for `error`, asked of the system directly.
-std::string SystemMessage(OsError error) {
-#if defined(_WIN32)
-  char text[512] = "";
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
-  return message;
-#else
-  return std::strerror(static_cast<int>(error));
-#endif
-}
 
 void MakeFolder(const std::string& path) {
 #if defined(_WIN32)
