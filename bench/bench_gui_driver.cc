@@ -124,9 +124,17 @@ int TimeEngine(const std::string& installer, const std::string& destination) {
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
   CSfxArchive archive;
+  archive.SetArchivePath(installer.c_str());
   if (archive.ReadDirectory(installer.c_str()) != SFX_OK) return Failed("the installer's directory does not read");
   long nSteps = 0;
-  if (archive.ExtractAll(destination.c_str(), CountStep, &nSteps) != SFX_OK) return Failed("the extraction failed");
+  int result = archive.ExtractAll(destination.c_str(), CountStep, &nSteps);
+  if (result != SFX_OK) {
+    for (const SfxFailure& failure : archive.GetFailures()) {
+      std::fprintf(stderr, "bench_gui_driver: %s: %s %s\n", failure.m_strEntry.GetString(),
+                   failure.m_strPath.GetString(), failure.m_strReason.GetString());
+    }
+    return Failed("the extraction failed");
+  }
   double seconds = SecondsSince(start);
   std::printf("seconds=%.4f steps=%ld\n", seconds, nSteps);
   return 0;
