@@ -10,6 +10,13 @@
 //   bench_gui_driver run PROGRAM ARG...
 //       the time from starting PROGRAM with ARGs until it has ended; it must
 //       end with exit status 0.
+//   bench_gui_driver engine INSTALLER DESTINATION
+//       the installer's own work without its windows: the archive engine
+//       with the installer's step size reads INSTALLER's directory and
+//       extracts every entry into DESTINATION (created here), reporting
+//       progress to a callback that only counts. The time runs from the
+//       directory read to the end of the extraction; the steps reported
+//       go to stdout as "steps=N".
 // Prints "seconds=S" on stdout and returns 0; on failure names the step that
 // did not happen on stderr and returns 1; 2 for a wrong command line.
 #include <windows.h>
@@ -18,6 +25,7 @@
 #include <string>
 
 #include "res/resource.h"
+#include "sfx/sfx_archive.h"
 #include "tests/driver/driven_process.h"
 #include "tests/driver/message_box.h"
 #include "tests/driver/poll.h"
@@ -107,12 +115,39 @@ int TimeProgram(int argc, char** argv) {
   return 0;
 }
 
+void CountStep(int code, void*, void* user) {
+  if (code == SFX_CB_PROGRESS) ++*static_cast<long*>(user);
+}
+
+int TimeEngine(const std::string& installer, const std::string& destination) {
+  if (!CreateDirectoryA(destination.c_str(), nullptr)) return Failed("the destination cannot be created");
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  CSfxArchive archive;
+  archive.SetArchivePath(installer.c_str());
+  if (archive.ReadDirectory(installer.c_str()) != SFX_OK) return Failed("the installer's directory does not read");
+  long nSteps = 0;
+  int result = archive.ExtractAll(destination.c_str(), CountStep, &nSteps);
+  if (result != SFX_OK) {
+    for (const SfxFailure& failure : archive.GetFailures()) {
+      std::fprintf(stderr, "bench_gui_driver: %s: %s %s\n", failure.m_strEntry.GetString(),
+                   failure.m_strPath.GetString(), failure.m_strReason.GetString());
+    }
+    return Failed("the extraction failed");
+  }
+  double seconds = SecondsSince(start);
+  std::printf("seconds=%.4f steps=%ld\n", seconds, nSteps);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "gui" && argc == 4) return TimeInstallation(argv[2], argv[3]);
   if (mode == "run" && argc >= 3) return TimeProgram(argc - 2, argv + 2);
-  std::fprintf(stderr, "usage: bench_gui_driver gui INSTALLER DESTINATION | run PROGRAM ARG...\n");
+  if (mode == "engine" && argc == 4) return TimeEngine(argv[2], argv[3]);
+  std::fprintf(stderr,
+               "usage: bench_gui_driver gui INSTALLER DESTINATION | run PROGRAM ARG... | engine INSTALLER DESTINATION\n");
   return 2;
 }

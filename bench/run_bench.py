@@ -450,21 +450,26 @@ class Bench:
         subject = Command("installer GUI, Next to outcome box", [])
         baseline = Command("sfxpack.exe extract%s under Wine" % (" -j 1" if self.has_jobs else ""), [])
         startup = Command("sfxpack.exe --version under Wine (start-up)", [])
+        engine = Command("installer's engine alone, 4096-byte steps, no window", [])
         self.log("  mixed: %s against %s" % (subject.label, baseline.label))
         # Run 0 is a warm-up, not counted: the first start of each program in
         # a new prefix pays for Wine's own set-up.
         for run in range(self.runs + 1):
             gui_folder = "C:\\bench\\gui%d" % run
             cli_folder = "C:\\bench\\cli%d" % run
+            engine_folder = "C:\\bench\\engine%d" % run
             gui = self.wine_driver(["gui", "C:\\bench\\BxSetup.exe", gui_folder])
             cli = self.wine_driver(["run", "C:\\bench\\sfxpack.exe", "extract"] + self.jobs_args(1) +
                                    ["C:\\bench\\BxSetup.exe", cli_folder])
             start = self.wine_driver(["run", "C:\\bench\\sfxpack.exe", "--version"])
+            alone = self.wine_driver(["engine", "C:\\bench\\BxSetup.exe", engine_folder])
             if run > 0:
                 subject.samples.append(gui)
                 baseline.samples.append(cli)
                 startup.samples.append(start)
-            for folder, who in ((gui_folder, "installer"), (cli_folder, "sfxpack.exe")):
+                engine.samples.append(alone)
+            for folder, who in ((gui_folder, "installer"), (cli_folder, "sfxpack.exe"),
+                                (engine_folder, "the installer's engine")):
                 host = os.path.join(bench_root, folder.rsplit("\\", 1)[1])
                 self.check_extracted("mixed", host, who + " under Wine")
                 shutil.rmtree(host)
@@ -472,7 +477,13 @@ class Bench:
                           "click on Next to the outcome box (the installer has started by then), sfxpack.exe from "
                           "its start to its end, so its time includes its start-up (the start-up row); polling "
                           "for the outcome box adds up to about 20 ms. Run 0 of each is a warm-up, not counted.")
+        self.notes.append("The installer's engine alone (bench_gui_driver engine) is the installer's extraction "
+                          "without its windows: the same engine and 4096-byte steps, a progress callback that "
+                          "only counts. Its rows split the GUI's ratio into the cost of the steps (engine alone "
+                          "against sfxpack.exe) and the cost of the dialog (GUI against engine alone).")
         self.rows.append(Row("mixed", "GUI extract", 1, subject, baseline, "≤ 1.5"))
+        self.rows.append(Row("mixed", "engine extract", 1, engine, baseline))
+        self.rows.append(Row("mixed", "GUI extract", 1, subject, engine))
         self.rows.append(Row("mixed", "start-up", 1, startup, baseline))
 
     def wine_driver(self, args):
@@ -514,7 +525,7 @@ def results_table(bench):
               "target"]
     lines = []
     for row in bench.rows:
-        jobs = str(row.jobs) if bench.has_jobs or row.work in ("list", "GUI extract", "start-up") else "1 (no -j)"
+        jobs = str(row.jobs) if bench.has_jobs or row.work in ("list", "GUI extract", "engine extract", "start-up") else "1 (no -j)"
         lines.append([row.case, row.work, jobs, row.subject.label, spread(row.subject.samples, row.per_call),
                       row.baseline.label, spread(row.baseline.samples, row.per_call), "%.2f" % row.ratio(),
                       target_verdict(row)])

@@ -20,6 +20,8 @@ using OsError = long;
 // Reported by OpenFile for a path that names something other than a regular
 // file (a pipe, a device, a socket); DescribeError says so in words.
 constexpr OsError kErrorNotRegularFile = -20001;
+// Reported by DuplicateFile when source and target are one file.
+constexpr OsError kErrorSameFile = -20002;
 
 // What tells one file from another on the same machine: two paths name the
 // same file exactly when their identities are equal.
@@ -52,6 +54,8 @@ class EnvFile {
   virtual OsError Close() = 0;
 };
 
+// Operations report an OsError; the two lookups (FolderExists,
+// FindLinkedResource) answer yes or no, as there is no failure to explain.
 class Env {
  public:
   // Open modes; combine one access mode with the others.
@@ -83,9 +87,9 @@ class Env {
   virtual CString GetModulePath() = 0;
 
   // Copies the file `from` to `to`, replacing `to` if it exists, without
-  // asking or showing anything (Windows: the shell's file operation). Copying
-  // a file onto itself fails. Returns true on success.
-  virtual bool DuplicateFile(const char* from, const char* to) = 0;
+  // asking or showing anything. Copying a file onto itself fails with
+  // kErrorSameFile.
+  virtual OsError DuplicateFile(const char* from, const char* to) = 0;
 
   // True when `path` names an existing folder.
   virtual bool FolderExists(const char* path) = 0;
@@ -118,12 +122,3 @@ class Env {
   // The system's own description of `error`, in one line.
   virtual CString DescribeError(OsError error) = 0;
 };
-
-#if !defined(_WIN32)
-// Stand-in for the resources of a Windows executable: a program built for
-// another system registers, at start-up, byte arrays that the default Env's
-// FindLinkedResource then finds by type and id. `data` must stay valid for
-// the life of the process; a later registration of the same type and id
-// replaces the earlier one.
-void RegisterLinkedResource(const char* type, unsigned short id, const void* data, size_t size);
-#endif

@@ -1,5 +1,6 @@
-// The Env of POSIX systems: file descriptors, /proc/self/exe, and a registry
-// of byte arrays standing in for the resources of a Windows executable.
+// The Env of POSIX systems: file descriptors, /proc/self/exe, and the
+// registered byte arrays that stand in for a Windows executable's resources
+// (framework/linked_resources.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,11 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
-#include <utility>
 
 #include "framework/env.h"
+#include "framework/linked_resources.h"
 
 namespace {
 
@@ -87,11 +86,6 @@ class PosixFile : public EnvFile {
   int m_fd;
 };
 
-std::map<std::pair<std::string, unsigned short>, std::pair<const void*, size_t>>& LinkedResources() {
-  static std::map<std::pair<std::string, unsigned short>, std::pair<const void*, size_t>> resources;
-  return resources;
-}
-
 class PosixEnv : public Env {
  public:
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
@@ -132,23 +126,24 @@ class PosixEnv : public Env {
     return CString(path, static_cast<int>(n));
   }
 
-  bool DuplicateFile(const char* from, const char* to) override {
+  OsError DuplicateFile(const char* from, const char* to) override {
     struct stat sourceInfo, targetInfo;
-    if (::stat(from, &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode)) return false;
+    if (::stat(from, &sourceInfo) != 0) return errno;
     if (::stat(to, &targetInfo) == 0 && sourceInfo.st_dev == targetInfo.st_dev &&
         sourceInfo.st_ino == targetInfo.st_ino) {
-      return false;
+      return kErrorSameFile;
     }
     std::unique_ptr<EnvFile> input, output;
-    if (OpenFile(from, kRead, &input) != 0 || OpenFile(to, kWrite | kCreate, &output) != 0) return false;
+    if (OsError error = OpenFile(from, kRead, &input)) return error;
+    if (OsError error = OpenFile(to, kWrite | kCreate, &output)) return error;
     char buffer[65536];
     for (;;) {
       size_t nRead = 0;
-      if (input->Read(buffer, sizeof buffer, &nRead) != 0) return false;
+      if (OsError error = input->Read(buffer, sizeof buffer, &nRead)) return error;
       if (nRead == 0) break;
-      if (output->Write(buffer, nRead) != 0) return false;
+      if (OsError error = output->Write(buffer, nRead)) return error;
     }
-    return output->Close() == 0;
+    return output->Close();
   }
 
   bool FolderExists(const char* path) override {
@@ -177,24 +172,17 @@ class PosixEnv : public Env {
   CString GetBareName(const CString& path) override { return path.Mid(path.ReverseFind('/') + 1); }
 
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
-    auto found = LinkedResources().find({type, id});
-    if (found == LinkedResources().end()) return false;
-    *pData = found->second.first;
-    *pnSize = found->second.second;
-    return true;
+    return FindRegisteredResource(type, id, pData, pnSize);
   }
 
   CString DescribeError(OsError error) override {
     if (error == kErrorNotRegularFile) return "not a regular file";
+    if (error == kErrorSameFile) return "source and target are the same file";
     return CString(std::strerror(static_cast<int>(error)));
   }
 };
 
 }  // namespace
-
-void RegisterLinkedResource(const char* type, unsigned short id, const void* data, size_t size) {
-  LinkedResources()[{type, id}] = {data, size};
-}
 
 Env* Env::Default() {
   static PosixEnv env;

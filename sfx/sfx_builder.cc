@@ -61,8 +61,8 @@ int CSfxArchive::BuildFromStubFile(CString stub, CString output, SfxProgressFn c
   if (m_nEntries < 1) return SFX_ERR_EMPTY;
   BusyScope busy(&m_bBusy);
   BeginOperation();
-  if (!m_pEnv->DuplicateFile(stub, output)) {
-    AddFailure(CString(), output, "the stub " + stub + " cannot be copied there");
+  if (OsError error = m_pEnv->DuplicateFile(stub, output)) {
+    AddFailure(CString(), output, "the stub " + stub + " cannot be copied there (" + m_pEnv->DescribeError(error) + ")");
     return SFX_ERR_COPY_STUB;
   }
   CFile file(m_pEnv);

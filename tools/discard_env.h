@@ -16,7 +16,7 @@ class DiscardEnv : public Env {
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
   CString GetModulePath() override { return m_pBase->GetModulePath(); }
-  bool DuplicateFile(const char*, const char*) override { return true; }
+  OsError DuplicateFile(const char*, const char*) override { return 0; }
   bool FolderExists(const char*) override { return true; }
   OsError CreateFolder(const char*) override { return 0; }
   // Nothing written exists, so no path names a file.

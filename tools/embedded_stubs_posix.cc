@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "framework/env.h"
+#include "framework/linked_resources.h"
 #include "sfx/sfx_format.h"
 
 // Byte ranges of the stub files, placed by embedded_stubs.S.in; a stub the

@@ -60,7 +60,7 @@ TEST_P(CancelDuringExtractionTest, StopsAndLeavesTheFolderAsItWas) {
   const CancelWay& way = GetParam();
   AddScratchPath(kKitFolder);
   AddScratchPath(kDestination);
-  const std::vector<CustomEntry> entries = MakeNumberedEntries(10, 256 * 1024);
+  const std::vector<CustomEntry> entries = MakeNumberedEntries(10, kWatchableEntrySize);
   const std::string installer = BuildCustomInstaller(kKitFolder, entries);
   ASSERT_FALSE(installer.empty());
   PrepareDestination(way.bFolderExists);

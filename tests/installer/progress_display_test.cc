@@ -1,7 +1,10 @@
 // What the Setup page shows while the files come out: the label names each
-// entry in turn and both bars move. The installer repaints at most every
-// 25 ms during a transfer, so the entries here are long enough (many
-// 4096-byte steps each) to be seen at several moments.
+// entry in turn and both bars move. The installer moves the file bar at most
+// every 25 ms during a transfer, and an entry's last step reports no
+// progress, so an entry that takes less than that never moves it: the
+// entries here are large enough to take several such intervals each even on
+// a fast machine (hardly compressible data inflates at some 500 MB/s under
+// Wine, so 24 MiB take about 50 ms).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -28,7 +31,7 @@ const char kDestination[] = "C:\\bx-progress";
 TEST_F(InstallerTest, TheLabelAndBothBarsFollowTheExtraction) {
   AddScratchPath(kKitFolder);
   AddScratchPath(kDestination);
-  const std::vector<CustomEntry> entries = MakeNumberedEntries(6, 12 * 1024 * 1024);
+  const std::vector<CustomEntry> entries = MakeNumberedEntries(6, 24 * 1024 * 1024);
   const std::string installer = BuildCustomInstaller(kKitFolder, entries);
   ASSERT_FALSE(installer.empty());
 

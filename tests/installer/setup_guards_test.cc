@@ -63,7 +63,7 @@ TEST_P(CommandDuringExtractionTest, IsIgnoredAndTheRunInstallsWhereItBegan) {
   const std::string destination = "C:\\bx-dest";
   AddScratchPath(kKit);
   AddScratchPath(destination);
-  const std::vector<CustomEntry> entries = MakeNumberedEntries(10, 256 * 1024);
+  const std::vector<CustomEntry> entries = MakeNumberedEntries(10, kWatchableEntrySize);
   const std::string installer = BuildCustomInstaller(kKit, entries);
   ASSERT_FALSE(installer.empty());
 

@@ -10,7 +10,19 @@
 #include "tests/sfx/sfx_test_support.h"
 #include "tests/support/faulty_env.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
 namespace {
+
+#if defined(_WIN32)
+const long kFileNotFound = ERROR_FILE_NOT_FOUND;
+#else
+const long kFileNotFound = ENOENT;
+#endif
 
 uint32_t Uint32At(const std::string& bytes, size_t at) {
   uint32_t value = 0;
@@ -222,6 +234,12 @@ TEST_F(BuilderTest, BuildResultsForAMissingStubAndAnUnwritableOutput) {
   m_archive.AddFile(Source("a.txt", "a").c_str());
   EXPECT_EQ(m_archive.BuildFromStubFile(m_sources.File("no-stub.exe").c_str(), m_strOutput.c_str(), nullptr, nullptr),
             SFX_ERR_COPY_STUB);
+  ASSERT_EQ(m_archive.GetFailures().size(), 1u);
+  EXPECT_NE(std::string(m_archive.GetFailures()[0].m_strReason).find(SystemMessage(kFileNotFound)), std::string::npos)
+      << m_archive.GetFailures()[0].m_strReason;
+  std::string stub = StubFile();
+  EXPECT_EQ(m_archive.BuildFromStubFile(stub.c_str(), stub.c_str(), nullptr, nullptr), SFX_ERR_COPY_STUB);
+  EXPECT_EQ(ReadWholeFile(stub), TestStubBytes()) << "a stub copied onto itself stays whole";
   EXPECT_EQ(m_archive.BuildFromResource(kTestStubId + 1, m_strOutput.c_str(), nullptr, nullptr), SFX_ERR_NO_STUB);
   EXPECT_FALSE(FileExists(m_strOutput));
   EXPECT_EQ(m_archive.BuildFromResource(kTestStubId, m_out.File(std::string("missing") + PathSeparator() + "setup.exe").c_str(), nullptr, nullptr),
@@ -288,6 +306,12 @@ TEST_F(BuilderTest, AStreamOffsetAt2GiBStopsTheBuild) {
   EXPECT_EQ(archive.BuildFromStubFile(StubFile().c_str(), m_strOutput.c_str(), RecordProgress, &m_recorder),
             SFX_ERR_WRITE_OUTPUT);
   EXPECT_EQ(m_recorder.Trace().back(), "D:first.bin") << "the second stream would start beyond 2^31";
+  // The stop hits before second.bin begins; the failure still says which
+  // entry it stopped and why.
+  ASSERT_EQ(archive.GetFailures().size(), 1u);
+  EXPECT_EQ(archive.GetFailures()[0].m_strEntry, "second.bin");
+  EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find("2 GiB"), std::string::npos)
+      << archive.GetFailures()[0].m_strReason;
 
   std::string fits = m_out.File("fits.exe");
   env.PretendLarger(fits, nLimit - nStub - 1000);

@@ -176,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NotAZlibStream", [](HandEntry* e) { e->strStream[0] = 0x12; }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.label); });
 
+// Installers in the field may record compressed sizes smaller than their
+// streams: the reader reads on to the stream's own end, so they still
+// extract whole.
+TEST_F(ExtractTest, RecordedCompressedSizesSmallerThanTheStreamsStillExtract) {
+  for (HandEntry& entry : m_hand.m_entries) {
+    ASSERT_GT(entry.strStream.size(), 2u);
+    entry.nCompressedSize = static_cast<uint32_t>(entry.strStream.size() / 2);
+  }
+  m_hand.m_entries[0].nCompressedSize = 1;
+  UseArchive(&m_archive);
+  ASSERT_EQ(m_archive.ExtractAll(m_out.Path().c_str(), RecordProgress, &m_recorder), SFX_OK);
+  EXPECT_EQ(m_recorder.Count(SFX_CB_FILE_DONE), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ReadWholeFile(m_out.File(m_hand.m_entries[i].strName)), Content(i));
+}
+
 TEST_F(ExtractTest, TheArchiveEndingInsideAStreamIsDamage) {
   // A stored block that claims 65535 bytes: inflate copies the directory and
   // the trailer as data and then meets the end of the file.
@@ -220,7 +235,11 @@ TEST_F(ExtractTest, AFullDiskFailsThatEntryAndRemovesItsPartialFile) {
       << "no temporary file is left behind";
   ASSERT_EQ(archive.GetFailures().size(), 1u);
   EXPECT_EQ(archive.GetFailures()[0].m_strEntry, "second.bin");
+  // The reason says what failed and, in the system's words, why.
   EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find("writing failed"), std::string::npos);
+  EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find(SystemMessage(FaultyEnv::kInjectedError)),
+            std::string::npos)
+      << archive.GetFailures()[0].m_strReason;
   EXPECT_EQ(ReadWholeFile(m_out.File("first.bin")), MixedContent(50000, 1));
   EXPECT_EQ(ReadWholeFile(m_out.File("third.bin")), MixedContent(50000, 3));
 }

@@ -1,8 +1,15 @@
 #include "tests/sfx/sfx_test_support.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/env.h"
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include "framework/linked_resources.h"
+#endif
 
 #if !defined(_WIN32)
 namespace {
@@ -61,4 +68,17 @@ std::string PutFile(const TempDir& dir, const std::string& name, const std::stri
   std::string path = dir.File(name);
   WriteWholeFile(path, bytes);
   return path;
+}
+
+std::string SystemMessage(long error) {
+#if defined(_WIN32)
+  char text[512] = "";
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  std::string message(text, n);
+#else
+  std::string message = std::strerror(static_cast<int>(error));
+#endif
+  while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+  return message;
 }

@@ -30,5 +30,10 @@ struct ProgressRecorder {
 };
 void RecordProgress(int code, void* data, void* user);
 
+// The system's own text for the error number `error` (strerror on POSIX,
+// FormatMessage on Windows, trailing white space dropped), asked of the
+// system directly: what a failure's reason must quote.
+std::string SystemMessage(long error);
+
 // Writes `bytes` to a file `name` in `dir`, returning its path.
 std::string PutFile(const TempDir& dir, const std::string& name, const std::string& bytes);

@@ -43,7 +43,7 @@ class FaultyEnv : public Env {
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
   CString GetModulePath() override { return m_pBase->GetModulePath(); }
-  bool DuplicateFile(const char* from, const char* to) override { return m_pBase->DuplicateFile(from, to); }
+  OsError DuplicateFile(const char* from, const char* to) override { return m_pBase->DuplicateFile(from, to); }
   bool FolderExists(const char* path) override { return m_pBase->FolderExists(path); }
   OsError CreateFolder(const char* path) override { return m_pBase->CreateFolder(path); }
   OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
