@@ -22,7 +22,7 @@ class RerootedEnv : public Env {
     return m_pBase->OpenFile(Real(path).c_str(), flags, pFile);
   }
   CString GetModulePath() override { return m_pBase->GetModulePath(); }
-  bool DuplicateFile(const char* from, const char* to) override {
+  OsError DuplicateFile(const char* from, const char* to) override {
     return m_pBase->DuplicateFile(Real(from).c_str(), Real(to).c_str());
   }
   bool FolderExists(const char* path) override { return m_pBase->FolderExists(Real(path).c_str()); }

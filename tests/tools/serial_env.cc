@@ -72,7 +72,7 @@ CString SerialEnv::GetModulePath() {
   return m_pBase->GetModulePath();
 }
 
-bool SerialEnv::DuplicateFile(const char* from, const char* to) {
+OsError SerialEnv::DuplicateFile(const char* from, const char* to) {
   std::lock_guard<std::mutex> scope(m_lock);
   return m_pBase->DuplicateFile(from, to);
 }

@@ -33,7 +33,7 @@ class SerialEnv : public Env {
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
   CString GetModulePath() override;
-  bool DuplicateFile(const char* from, const char* to) override;
+  OsError DuplicateFile(const char* from, const char* to) override;
   bool FolderExists(const char* path) override;
   OsError CreateFolder(const char* path) override;
   OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override;
