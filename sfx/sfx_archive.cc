@@ -41,6 +41,10 @@ CSfxArchive::~CSfxArchive() = default;
 
 void CSfxArchive::ResetEntries() {
   if (m_bBusy) return;
+  ClearTable();
+}
+
+void CSfxArchive::ClearTable() {
   for (SfxEntry& entry : m_entries) entry.Reset();
   m_nEntries = 0;
 }
@@ -159,8 +163,7 @@ CString CSfxArchive::FindLayoutFault(uint32_t nCount, uint64_t nDirectoryStart) 
 }
 
 int CSfxArchive::ReadDirectoryNow(const CString& path) {
-  for (SfxEntry& entry : m_entries) entry.Reset();
-  m_nEntries = 0;
+  ClearTable();
   CFile file(m_pEnv);
   CFileException openError;
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &openError)) {
@@ -168,7 +171,7 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
     return SFX_ERR_OPEN_ARCHIVE;
   }
   int result = SFX_OK;
-  CString reason;
+  CString subject = path, reason;
   uint32_t nCount = 0;
   try {
     // A signed file's certificate table stands behind the archive.
@@ -185,13 +188,13 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
     }
     file.Close();
   } catch (const CFileException& failure) {
-    for (SfxEntry& entry : m_entries) entry.Reset();
-    AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
-    return SFX_ERR_OPEN_ARCHIVE;
+    result = SFX_ERR_OPEN_ARCHIVE;
+    subject = failure.m_strFileName;
+    reason = failure.m_strReason;
   }
   if (result != SFX_OK) {
-    for (SfxEntry& entry : m_entries) entry.Reset();
-    AddFailure(CString(), path, reason);
+    ClearTable();
+    AddFailure(CString(), subject, reason);
     return result;
   }
   m_nEntries = static_cast<int>(nCount);

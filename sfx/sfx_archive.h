@@ -186,6 +186,8 @@ class CSfxArchive {
   // Starts a public operation: no failures recorded, no cancel pending.
   void BeginOperation();
   void AddFailure(const CString& entry, const CString& path, const CString& reason);
+  // Empties every slot of the table and the entry count.
+  void ClearTable();
   int ReadDirectoryNow(const CString& path);
   int ReadTrailer(CFile& file, uint64_t nLength, uint32_t* pnCount, CString* pstrReason);
   uint64_t ReadRecords(CFile& file, uint64_t nLength, uint32_t nCount, CString* pstrFault);
