@@ -5,9 +5,9 @@
 #include <set>
 
 #include "res/resource.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 bool WaitForAnEarlyEntry(CInstallerRun& run, HWND hSetup, const std::vector<CustomEntry>& entries) {
   std::set<std::string> early;

@@ -2,10 +2,10 @@
 
 #include <objbase.h>
 
-#include "tests/driver/poll.h"
-#include "tests/driver/window_search.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/installer_paths.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/installed_items.h"
 
 std::string FolderWindowCaption(const std::string& folder) { return BareName(folder); }
 

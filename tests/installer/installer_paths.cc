@@ -4,7 +4,7 @@
 #include <shlobj.h>
 
 #include "payload_list.h"
-#include "tests/driver/host_path.h"
+#include "tests/support/driver/host_path.h"
 #include "tests/support/installed_items.h"
 
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "res/resource.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 const char kConfirmationText[] = "This will install Brindlewax. Do You want to continue?";
 const char kLicenceCaption[] = "License Agreement";

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "tests/driver/driven_process.h"
+#include "tests/support/driver/driven_process.h"
 
 // The installer's texts as it shows them.
 extern const char kConfirmationText[];

@@ -12,17 +12,17 @@
 
 #include "payload/uninstall_codes.h"
 #include "res/resource.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/folder_browser.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
 #include "tests/installer/window_snapshot.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
+#include "tests/support/installed_items.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 
 #include "res/resource.h"
 #include "sfx/sfx_archive.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/custom_installer.h"
 #include "tests/installer/extraction_watch.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/installed_items.h"
 
 namespace {
 

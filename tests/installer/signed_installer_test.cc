@@ -8,14 +8,14 @@
 #include <string>
 
 #include "res/resource.h"
-#include "tests/driver/host_path.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
+#include "tests/support/driver/host_path.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
+#include "tests/support/installed_items.h"
 
 namespace {
 

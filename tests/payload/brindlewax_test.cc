@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "payload/brindlewax_window.h"
-#include "tests/driver/driven_process.h"
-#include "tests/driver/host_path.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/host_path.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 

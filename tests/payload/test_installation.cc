@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "payload_files.h"
-#include "tests/driver/host_path.h"
+#include "tests/support/driver/host_path.h"
 #include "tests/support/installed_items.h"
 
 namespace {

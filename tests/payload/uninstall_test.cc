@@ -15,10 +15,10 @@
 
 #include "payload/uninstall_codes.h"
 #include "payload_files.h"
-#include "tests/driver/driven_process.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/window_search.h"
 #include "tests/payload/test_installation.h"
+#include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/window_search.h"
 #include "tests/support/installed_items.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "tests/driver/message_box.h"
+#include "tests/support/driver/message_box.h"
 
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // other process really shows.
 #include <gtest/gtest.h>
 
-#include "tests/driver/driven_process.h"
-#include "tests/driver/driver_target_ids.h"
-#include "tests/driver/host_path.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/driver_target_ids.h"
+#include "tests/support/driver/host_path.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 

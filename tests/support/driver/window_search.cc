@@ -1,4 +1,4 @@
-#include "tests/driver/window_search.h"
+#include "tests/support/driver/window_search.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/driver/poll.h"
+#include "tests/support/driver/poll.h"
 
 // A visible top-level window whose caption is exactly `caption`, of the
 // process `nProcessId` (0: of any process) and, when `className` is given, of

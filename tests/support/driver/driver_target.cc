@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "tests/driver/driver_target_ids.h"
+#include "tests/support/driver/driver_target_ids.h"
 
 namespace {
 

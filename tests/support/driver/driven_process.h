@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/driver/poll.h"
+#include "tests/support/driver/poll.h"
 
 class CDrivenProcess {
  public:

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/driver/poll.h"
+#include "tests/support/driver/poll.h"
 
 // A shown message box with caption `caption` of process `nProcessId` (0: of
 // any process). Polls until one appears; NULL when none has within

@@ -1,4 +1,4 @@
-#include "tests/driver/host_path.h"
+#include "tests/support/driver/host_path.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "tests/driver/window_input.h"
+#include "tests/support/driver/window_input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/driver/driven_process.h"
+#include "tests/support/driver/driven_process.h"
 
 #include <cstdio>
 
