@@ -22,6 +22,7 @@
 
 #include "res/resource.h"
 #include "sfx/sfx_archive.h"
+#include "shell/special_folder.h"
 #include "tests/support/driver/driven_process.h"
 #include "tests/support/driver/message_box.h"
 #include "tests/support/driver/poll.h"
@@ -101,13 +102,10 @@ int RunCancelledTour(const std::string& installer, Tour& tour) {
     return Tour::Missed("end of the cancelled run");
   }
 
-  char programFiles[MAX_PATH] = "";
-  if (!SHGetSpecialFolderPathA(NULL, programFiles, CSIDL_PROGRAM_FILES, FALSE)) {
-    return Tour::Missed("program files folder");
-  }
-  ShellExecuteA(NULL, "open", programFiles, NULL, NULL, SW_SHOW);
-  std::string name = programFiles;
-  HWND hFolder = FindTopLevelWindow(0, name.substr(name.rfind('\\') + 1));
+  const std::string programFiles = GetSpecialFolderPath(CSIDL_PROGRAM_FILES).GetString();
+  if (programFiles.empty()) return Tour::Missed("program files folder");
+  ShellExecuteA(NULL, "open", programFiles.c_str(), NULL, NULL, SW_SHOW);
+  HWND hFolder = FindTopLevelWindow(0, programFiles.substr(programFiles.rfind('\\') + 1));
   if (hFolder == NULL) return Tour::Missed("folder window on the program files folder");
   tour.Shoot("7-cancelled", 1000);
   CloseWithCloseBox(hFolder);

@@ -18,7 +18,7 @@
 #include "tests/support/driver/poll.h"
 #include "tests/support/driver/window_input.h"
 #include "tests/support/driver/window_search.h"
-#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -83,9 +83,7 @@ TEST_P(CancelDuringExtractionTest, StopsAndLeavesTheFolderAsItWas) {
 
   if (way.bFolderExists) {
     EXPECT_EQ(ListFolder(kDestination), std::vector<std::string>{kUserFile}) << way.what;
-    std::string content;
-    EXPECT_TRUE(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile, &content));
-    EXPECT_EQ(content, kUserContent);
+    EXPECT_EQ(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile), kUserContent) << way.what;
   } else {
     EXPECT_FALSE(PathExists(kDestination)) << way.what << ": the folder this run made is gone";
   }
@@ -138,11 +136,8 @@ TEST_P(DamagedExtractionTest, RemovesThisRunsFilesBeforeItsMessage) {
   // file of the damaged entry's name was never replaced.
   if (damaged.bFolderExists) {
     EXPECT_EQ(ListFolder(kDestination), (std::vector<std::string>{entries[0].strName, kUserFile}));
-    std::string content;
-    EXPECT_TRUE(ReadWholeFile(olderFirst, &content));
-    EXPECT_EQ(content, "older");
-    EXPECT_TRUE(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile, &content));
-    EXPECT_EQ(content, kUserContent);
+    EXPECT_EQ(ReadWholeFile(olderFirst), "older");
+    EXPECT_EQ(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile), kUserContent);
   } else {
     EXPECT_FALSE(PathExists(kDestination)) << "the folder this run made is gone";
   }

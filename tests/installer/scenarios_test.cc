@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "payload/uninstall_codes.h"
@@ -23,6 +24,7 @@
 #include "tests/support/driver/window_search.h"
 #include "tests/support/driver/window_state.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -36,11 +38,10 @@ const char kGroupExists[] = "Unable to program group directory";
 
 // A copy of the stub with `tail` appended, as BxSetup.exe in `folder`.
 std::string MakeInstallerFromStub(const std::string& folder, const std::string& tail) {
-  std::string stub;
-  EXPECT_TRUE(ReadWholeFile(GetBareStub(), &stub));
+  const std::string stub = ReadWholeFile(GetBareStub());
   CreateDirectoryA(folder.c_str(), NULL);
   std::string path = folder + "\\BxSetup.exe";
-  EXPECT_TRUE(WriteWholeFile(path, stub + tail));
+  WriteWholeFile(path, stub + tail);
   return path;
 }
 
@@ -244,13 +245,11 @@ TEST_F(InstallerScenarioTest, OverwriteReplacesOnlyTheArchivesFilesAndOnlyAfterY
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
   ExpectPayloadInstalledIn(folder);
-  for (const char* name : {"old.txt", "hidden.ini", "keep\\inside.txt"}) {
-    std::string content;
-    EXPECT_TRUE(ReadWholeFile(folder + "\\" + name, &content)) << name << " is kept";
+  const std::pair<const char*, const char*> kept[] = {
+      {"old.txt", "old"}, {"hidden.ini", "hidden"}, {"keep\\inside.txt", "inside"}};
+  for (const auto& file : kept) {
+    EXPECT_EQ(ReadWholeFile(folder + "\\" + file.first), file.second) << file.first << " is kept";
   }
-  std::string hidden;
-  EXPECT_TRUE(ReadWholeFile(folder + "\\hidden.ini", &hidden));
-  EXPECT_EQ(hidden, "hidden");
 }
 
 TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWere) {
@@ -264,8 +263,8 @@ TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWe
   // installation wrote it.
   ASSERT_TRUE(WriteWholeFile(GetGroupFolder() + "\\user note.txt", "mine"));
   const std::vector<std::string> groupBefore = ListFolder(GetGroupFolder());
-  std::string groupShortcutBefore;
-  ASSERT_TRUE(ReadWholeFile(GetGroupShortcut(), &groupShortcutBefore));
+  const std::string groupShortcutBefore = ReadWholeFile(GetGroupShortcut());
+  ASSERT_FALSE(groupShortcutBefore.empty()) << "the first installation wrote the group's shortcut";
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
@@ -278,9 +277,7 @@ TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWe
 
   EXPECT_TRUE(ReadShortcut(GetDesktopShortcut()).bLoaded) << "the desktop shortcut is written again";
   EXPECT_EQ(ListFolder(GetGroupFolder()), groupBefore);
-  std::string groupShortcutAfter;
-  EXPECT_TRUE(ReadWholeFile(GetGroupShortcut(), &groupShortcutAfter));
-  EXPECT_TRUE(groupShortcutAfter == groupShortcutBefore) << "the group's shortcut is left as it was";
+  EXPECT_TRUE(ReadWholeFile(GetGroupShortcut()) == groupShortcutBefore) << "the group's shortcut is left as it was";
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "DisplayName").data, markedName.data);
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString").data, markedCommand.data);
 }

@@ -21,6 +21,7 @@
 #include "tests/support/driver/window_input.h"
 #include "tests/support/driver/window_search.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -88,9 +89,7 @@ TEST_P(CommandDuringExtractionTest, IsIgnoredAndTheRunInstallsWhereItBegan) {
   std::vector<std::string> names;
   for (const CustomEntry& entry : entries) {
     names.push_back(entry.strName);
-    std::string installed;
-    EXPECT_TRUE(ReadWholeFile(destination + "\\" + entry.strName, &installed)) << entry.strName;
-    EXPECT_TRUE(installed == entry.strContent) << entry.strName << " differs";
+    EXPECT_TRUE(ReadWholeFile(destination + "\\" + entry.strName) == entry.strContent) << entry.strName << " differs";
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(ListFolder(destination), names) << "exactly the archive's files, nothing left over";

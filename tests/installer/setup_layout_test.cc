@@ -17,7 +17,6 @@
 #include "tests/support/driver/window_input.h"
 #include "tests/support/driver/window_search.h"
 #include "tests/support/driver/window_state.h"
-#include "tests/support/installed_items.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "tests/support/driver/window_search.h"
 #include "tests/support/driver/window_state.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ using SignedInstallerTest = InstallerTest;
 
 TEST_F(SignedInstallerTest, InstallsEveryFileAndTiesItIntoTheShellAsTheUnsignedOne) {
   const std::string installer = HostPathToWindows(BX_SIGNED_INSTALLER_PATH);
-  std::string built, signedBytes;
-  ASSERT_TRUE(ReadWholeFile(GetBuiltInstaller(), &built));
-  ASSERT_TRUE(ReadWholeFile(installer, &signedBytes)) << installer;
+  const std::string built = ReadWholeFile(GetBuiltInstaller());
+  const std::string signedBytes = ReadWholeFile(installer);
+  ASSERT_GT(built.size(), kHeaderBytes) << "the built installer is read";
   ASSERT_GT(signedBytes.size(), built.size()) << "a certificate table stands behind the archive";
   EXPECT_TRUE(signedBytes.compare(kHeaderBytes, built.size() - kHeaderBytes, built, kHeaderBytes,
                                   built.size() - kHeaderBytes) == 0)

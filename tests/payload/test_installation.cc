@@ -9,9 +9,9 @@
 #include "payload_files.h"
 #include "tests/support/driver/host_path.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
 
 bool WriteStringValue(HKEY hKey, const char* name, const std::string& data) {
   return RegSetValueExA(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
@@ -63,12 +63,6 @@ CTestInstallation::~CTestInstallation() {
 std::string CTestInstallation::GetInstalledFile(const std::string& name) const {
   return m_strInstallFolder + "\\" + name;
 }
-
-std::string CTestInstallation::GetDesktopShortcut() { return GetShellFolder(CSIDL_DESKTOP) + "\\Brindlewax.lnk"; }
-
-std::string CTestInstallation::GetGroupFolder() { return GetShellFolder(CSIDL_PROGRAMS) + "\\Brindlewax"; }
-
-std::string CTestInstallation::GetGroupShortcut() { return GetGroupFolder() + "\\Brindlewax.lnk"; }
 
 bool CTestInstallation::Fail(const std::string& reason) {
   m_strError = reason;

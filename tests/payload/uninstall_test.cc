@@ -20,6 +20,7 @@
 #include "tests/support/driver/message_box.h"
 #include "tests/support/driver/window_search.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -159,11 +160,8 @@ class UninstallTest : public ::testing::Test {
   }
 
   void AddUnrelatedFile(const std::string& path) {
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << path;
-    DWORD nWritten = 0;
-    WriteFile(hFile, "keep me", 7, &nWritten, NULL);
-    CloseHandle(hFile);
+    ASSERT_FALSE(PathExists(path)) << path << " is there already";
+    ASSERT_TRUE(WriteWholeFile(path, "keep me"));
     m_unrelatedPaths.push_back(path);
   }
 
@@ -174,8 +172,8 @@ class UninstallTest : public ::testing::Test {
   }
 
   void ExpectShellItemsAndKeyGone() {
-    EXPECT_FALSE(PathExists(CTestInstallation::GetDesktopShortcut()));
-    EXPECT_FALSE(PathExists(CTestInstallation::GetGroupShortcut()));
+    EXPECT_FALSE(PathExists(GetDesktopShortcut()));
+    EXPECT_FALSE(PathExists(GetGroupShortcut()));
     EXPECT_FALSE(KeyExists(std::string(kExpectedUninstallKey)));
   }
 
@@ -218,7 +216,7 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   ExpectPayloadFilesGone();
   EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
   ExpectShellItemsAndKeyGone();
-  EXPECT_FALSE(PathExists(CTestInstallation::GetGroupFolder()));
+  EXPECT_FALSE(PathExists(GetGroupFolder()));
 
   EXPECT_TRUE(PathExists(m_installation.GetRootFolder() + "\\Unrelated.txt"));
   EXPECT_TRUE(PathExists(otherLink));
@@ -240,8 +238,8 @@ TEST_F(UninstallTest, NoChangesNothing) {
   for (size_t i = 0; i < kPayloadFileCount; ++i) {
     EXPECT_TRUE(PathExists(m_installation.GetInstalledFile(kPayloadFileNames[i]))) << kPayloadFileNames[i];
   }
-  EXPECT_TRUE(PathExists(CTestInstallation::GetDesktopShortcut()));
-  EXPECT_TRUE(PathExists(CTestInstallation::GetGroupShortcut()));
+  EXPECT_TRUE(PathExists(GetDesktopShortcut()));
+  EXPECT_TRUE(PathExists(GetGroupShortcut()));
   std::string key = std::string(kExpectedUninstallKey);
   EXPECT_EQ(ReadStringValue(key, "DisplayName"), "Brindlewax");
   EXPECT_EQ(ReadStringValue(key, "UninstallString"), m_installation.GetUninstaller());
@@ -250,18 +248,18 @@ TEST_F(UninstallTest, NoChangesNothing) {
 
 TEST_F(UninstallTest, FoldersThatHoldOtherFilesAreKeptAndNamed) {
   AddUnrelatedFile(m_installation.GetInstallFolder() + "\\My recipes.txt");
-  AddUnrelatedFile(CTestInstallation::GetGroupFolder() + "\\Recipes.url");
+  AddUnrelatedFile(GetGroupFolder() + "\\Recipes.url");
 
   RunAndAnswer(IDYES);
   std::string expected = std::string(kRemovedText) + "\n\n" + kKeptText + "\n" +
-                         CTestInstallation::GetGroupFolder() + "\n" + m_installation.GetInstallFolder();
+                         GetGroupFolder() + "\n" + m_installation.GetInstallFolder();
   EXPECT_EQ(FinishReport(), expected);
   EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallDone);
 
   ExpectPayloadFilesGone();
   ExpectShellItemsAndKeyGone();
   EXPECT_TRUE(PathExists(m_installation.GetInstallFolder() + "\\My recipes.txt"));
-  EXPECT_TRUE(PathExists(CTestInstallation::GetGroupFolder() + "\\Recipes.url"));
+  EXPECT_TRUE(PathExists(GetGroupFolder() + "\\Recipes.url"));
 }
 
 TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
@@ -282,7 +280,7 @@ TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
     EXPECT_FALSE(PathExists(m_installation.GetInstalledFile(kPayloadFileNames[i]))) << kPayloadFileNames[i];
   }
   ExpectShellItemsAndKeyGone();
-  EXPECT_FALSE(PathExists(CTestInstallation::GetGroupFolder()));
+  EXPECT_FALSE(PathExists(GetGroupFolder()));
 }
 
 }  // namespace

@@ -3,10 +3,6 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-
 const char kExpectedUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brindlewax";
 
 std::string GetShellFolder(int nFolder) {
@@ -15,52 +11,11 @@ std::string GetShellFolder(int nFolder) {
   return buffer;
 }
 
-bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+std::string GetDesktopShortcut() { return GetShellFolder(CSIDL_DESKTOP) + "\\Brindlewax.lnk"; }
 
-bool IsFolder(const std::string& path) {
-  DWORD nAttributes = GetFileAttributesA(path.c_str());
-  return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+std::string GetGroupFolder() { return GetShellFolder(CSIDL_PROGRAMS) + "\\Brindlewax"; }
 
-bool ReadWholeFile(const std::string& path, std::string* pContent) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  pContent->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return static_cast<bool>(file);
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (hFind == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string name = data.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(hFind, &data));
-  FindClose(hFind);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void RemoveTree(const std::string& path) {
-  DWORD nAttributes = GetFileAttributesA(path.c_str());
-  if (nAttributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(nAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileA(path.c_str());
-    return;
-  }
-  for (const std::string& name : ListFolder(path)) RemoveTree(path + "\\" + name);
-  RemoveDirectoryA(path.c_str());
-}
+std::string GetGroupShortcut() { return GetGroupFolder() + "\\Brindlewax.lnk"; }
 
 ShortcutRead ReadShortcut(const std::string& linkPath) {
   ShortcutRead read;
