@@ -31,7 +31,7 @@ const char kUserContent[] = "the user's own";
 // holding a file of the user's.
 void PrepareDestination(bool bFolderExists) {
   if (!bFolderExists) return;
-  ASSERT_TRUE(CreateDirectoryA(kDestination, NULL));
+  ASSERT_TRUE(CreateDirectoryA(kDestination, nullptr));
   ASSERT_TRUE(WriteWholeFile(std::string(kDestination) + "\\" + kUserFile, kUserContent));
 }
 
@@ -67,7 +67,7 @@ TEST_P(CancelDuringExtractionTest, StopsAndLeavesTheFolderAsItWas) {
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   StartExtraction(run, hSetup, way.bFolderExists);
   ASSERT_TRUE(WaitForAnEarlyEntry(run, hSetup, entries));
   ASSERT_TRUE(PathExists(std::string(kDestination) + "\\" + entries.back().strName))
@@ -75,10 +75,10 @@ TEST_P(CancelDuringExtractionTest, StopsAndLeavesTheFolderAsItWas) {
   ASSERT_TRUE(way.press(hSetup)) << way.what;
 
   // The run ends by itself, without an outcome message.
-  ASSERT_TRUE(PollUntil([&run] { return !run.IsRunning() || run.CurrentBox() != NULL; }));
+  ASSERT_TRUE(PollUntil([&run] { return !run.IsRunning() || run.CurrentBox() != nullptr; }));
   HWND hBox = run.CurrentBox();
-  EXPECT_EQ(hBox, (HWND)NULL) << way.what << " still ended in \"" << ReadMessageBoxText(hBox) << "\"";
-  if (hBox != NULL) AnswerMessageBox(hBox, IDOK);
+  EXPECT_EQ(hBox, nullptr) << way.what << " still ended in \"" << ReadMessageBoxText(hBox) << "\"";
+  if (hBox != nullptr) AnswerMessageBox(hBox, IDOK);
   EXPECT_TRUE(run.WaitForExit());
 
   if (way.bFolderExists) {
@@ -126,10 +126,10 @@ TEST_P(DamagedExtractionTest, RemovesThisRunsFilesBeforeItsMessage) {
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   StartExtraction(run, hSetup, damaged.bFolderExists);
   HWND hBox = run.WaitForBox();
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kInternalError);
 
   // While the message shows, the run's files are gone already; the older

@@ -28,8 +28,8 @@ std::vector<CustomEntry> MakeNumberedEntries(int nCount, size_t nSize) {
 
 std::string BuildCustomInstaller(const std::string& folder, const std::vector<CustomEntry>& entries) {
   const std::string sources = folder + "\\src";
-  CreateDirectoryA(folder.c_str(), NULL);
-  CreateDirectoryA(sources.c_str(), NULL);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA(sources.c_str(), nullptr);
   CSfxArchive archive;
   for (const CustomEntry& entry : entries) {
     const std::string path = sources + "\\" + entry.strName;

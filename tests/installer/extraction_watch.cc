@@ -17,7 +17,7 @@ bool WaitForAnEarlyEntry(CInstallerRun& run, HWND hSetup, const std::vector<Cust
   bool bEarly = false;
   bool bBox = false;
   PollUntil([&] {
-    bBox = run.CurrentBox() != NULL;
+    bBox = run.CurrentBox() != nullptr;
     if (!bBox) seen = ReadWindowText(hLabel);
     bEarly = !bBox && early.count(seen) == 1;
     return bEarly || bBox || !IsWindow(hSetup);

@@ -11,7 +11,7 @@
 std::string FolderWindowCaption(const std::string& folder) { return BareName(folder); }
 
 void InstallerTest::SetUp() {
-  CoInitialize(NULL);
+  CoInitialize(nullptr);
   ASSERT_FALSE(GetShellFolder(0x0026 /* CSIDL_PROGRAM_FILES */).empty());
   CleanUp();
 }
@@ -27,11 +27,11 @@ void InstallerTest::AddScratchPath(const std::string& path) {
 }
 
 HWND InstallerTest::WaitForGroupWindow() {
-  HWND hFound = NULL;
+  HWND hFound = nullptr;
   PollUntil([&hFound] {
     std::vector<HWND> windows = FindWindowsCaptioned(FolderWindowCaption(GetGroupFolder()));
     if (!windows.empty()) hFound = windows.front();
-    return hFound != NULL;
+    return hFound != nullptr;
   });
   return hFound;
 }

@@ -29,16 +29,16 @@ namespace {
 const size_t kLongestPath = 259;
 
 // Waits until the run shows a message box, the folder browser or the
-// licence page; returns the box (NULL if something else came, or nothing)
+// licence page; returns the box (nullptr if something else came, or nothing)
 // and sets *phOther to the browser or licence page if one came.
 HWND WaitForBoxOrPage(CInstallerRun& run, HWND* phOther) {
-  HWND hBox = NULL;
-  *phOther = NULL;
+  HWND hBox = nullptr;
+  *phOther = nullptr;
   PollUntil([&] {
     hBox = run.CurrentBox();
-    *phOther = FindTopLevelWindow(run.GetId(), kBrowserCaption, NULL, 0);
-    if (*phOther == NULL) *phOther = FindTopLevelWindow(run.GetId(), kLicenceCaption, "#32770", 0);
-    return hBox != NULL || *phOther != NULL;
+    *phOther = FindTopLevelWindow(run.GetId(), kBrowserCaption, nullptr, 0);
+    if (*phOther == nullptr) *phOther = FindTopLevelWindow(run.GetId(), kLicenceCaption, "#32770", 0);
+    return hBox != nullptr || *phOther != nullptr;
   });
   return hBox;
 }
@@ -70,18 +70,18 @@ TEST_P(CommandDuringExtractionTest, IsIgnoredAndTheRunInstallsWhereItBegan) {
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), destination));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   ASSERT_TRUE(WaitForAnEarlyEntry(run, hSetup, entries));
   // Posted as the button would send it, whether it is enabled or not.
   ASSERT_TRUE(PostButtonCommand(hSetup, GetParam().nId));
 
-  HWND hOther = NULL;
+  HWND hOther = nullptr;
   HWND hBox = WaitForBoxOrPage(run, &hOther);
-  EXPECT_EQ(hOther, (HWND)NULL) << GetParam().what << " during the extraction opened \"" << WindowCaption(hOther)
+  EXPECT_EQ(hOther, nullptr) << GetParam().what << " during the extraction opened \"" << WindowCaption(hOther)
                                 << "\"";
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kInstallSuccess) << GetParam().what;
   ASSERT_TRUE(AnswerMessageBox(hBox, IDOK));
   ASSERT_TRUE(run.WaitForExit());
@@ -96,7 +96,7 @@ TEST_P(CommandDuringExtractionTest, IsIgnoredAndTheRunInstallsWhereItBegan) {
   ShortcutRead shortcut = ReadShortcut(GetDesktopShortcut());
   EXPECT_EQ(_stricmp(shortcut.strTarget.c_str(), (destination + "\\Brindlewax.exe").c_str()), 0)
       << "the integration names the folder extracted into: " << shortcut.strTarget;
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
+  EXPECT_NE(WaitForGroupWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandDuringExtractionTest,
@@ -106,16 +106,16 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandDuringExtractionTest,
 TEST_F(InstallerTest, TheNoDataPageIgnoresNextAndChangeHoweverTheyArrive) {
   CInstallerRun run(GetBareStub());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_CHANGE));
   // Back, handled after the two, shows what they did.
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_BACK)));
 
-  HWND hOther = NULL;
+  HWND hOther = nullptr;
   HWND hBox = WaitForBoxOrPage(run, &hOther);
-  EXPECT_EQ(hBox, (HWND)NULL) << "the no-data page asked \"" << ReadMessageBoxText(hBox) << "\"";
-  if (hBox != NULL) AnswerMessageBox(hBox, IDNO);
+  EXPECT_EQ(hBox, nullptr) << "the no-data page asked \"" << ReadMessageBoxText(hBox) << "\"";
+  if (hBox != nullptr) AnswerMessageBox(hBox, IDNO);
   EXPECT_EQ(WindowCaption(hOther), kLicenceCaption) << "Back leads to the licence page, nothing else opens";
   ExpectNoIntegration();
 }
@@ -124,15 +124,15 @@ TEST_F(InstallerTest, TheNoDataPageIgnoresNextAndChangeHoweverTheyArrive) {
 // parent folders created; the folder itself only when `bCreate` is set.
 std::string MakeLongFolder(size_t nLength, bool bCreate) {
   std::string path = "C:\\bx-long";
-  CreateDirectoryA(path.c_str(), NULL);
+  CreateDirectoryA(path.c_str(), nullptr);
   for (;;) {
     size_t nRest = nLength - path.size();
     size_t nPart = nRest <= 61 ? nRest - 1 : (nRest - 61 == 1 ? 59 : 60);
     path += "\\" + std::string(nPart, static_cast<char>('a' + path.size() % 26));
     if (path.size() == nLength) break;
-    CreateDirectoryA(path.c_str(), NULL);
+    CreateDirectoryA(path.c_str(), nullptr);
   }
-  if (bCreate) CreateDirectoryA(path.c_str(), NULL);
+  if (bCreate) CreateDirectoryA(path.c_str(), nullptr);
   return path;
 }
 
@@ -161,11 +161,11 @@ TEST_P(LongDestinationTest, IsRefusedBeforeAnythingIsWritten) {
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), folder));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   HWND hBox = run.WaitForBox();
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kOutputFileMessage) << test.what;
   if (test.bFolderExists) {
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"user.txt"}) << test.what;
@@ -194,13 +194,13 @@ TEST_F(InstallerTest, ADestinationWhoseLongestPathJustFitsInstalls) {
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), folder));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDOK), kInstallSuccess);
   ASSERT_TRUE(run.WaitForExit());
   ExpectPayloadInstalledIn(folder);
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
+  EXPECT_NE(WaitForGroupWindow(), nullptr);
 }
 
 }  // namespace

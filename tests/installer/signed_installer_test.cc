@@ -42,7 +42,7 @@ TEST_F(SignedInstallerTest, InstallsEveryFileAndTiesItIntoTheShellAsTheUnsignedO
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_INSTRUCTIONS)), kChangeHint) << "it found its payload";
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_DEST_DIR)), GetDefaultDestination());
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
@@ -53,7 +53,7 @@ TEST_F(SignedInstallerTest, InstallsEveryFileAndTiesItIntoTheShellAsTheUnsignedO
   EXPECT_TRUE(ReadShortcut(GetDesktopShortcut()).bLoaded);
   EXPECT_TRUE(ReadShortcut(GetGroupShortcut()).bLoaded);
   EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kExpectedUninstallKey));
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL) << "the program group is opened in a folder window";
+  EXPECT_NE(WaitForGroupWindow(), nullptr) << "the program group is opened in a folder window";
 }
 
 }  // namespace

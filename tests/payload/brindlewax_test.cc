@@ -25,7 +25,7 @@ TEST_P(BrindlewaxWindowTest, ShowsProductAndVersionAndCloses) {
   std::string program = HostPathToWindows(BX_PAYLOAD_BUILD_DIR) + "\\Brindlewax.exe";
   ASSERT_TRUE(app.Start("\"" + program + "\"")) << program;
   HWND hWindow = FindTopLevelWindow(app.GetId(), BX_APP_CAPTION);
-  ASSERT_NE(hWindow, (HWND)NULL) << "no window captioned " BX_APP_CAPTION;
+  ASSERT_NE(hWindow, nullptr) << "no window captioned " BX_APP_CAPTION;
 
   EXPECT_EQ(ReadWindowText(FindControl(hWindow, kAppTitleId)), std::string("Brindlewax ") + BX_PRODUCT_VERSION);
   EXPECT_EQ(ReadWindowText(FindControl(hWindow, kAppTitleId)), "Brindlewax 1.0.0.1");

@@ -51,7 +51,7 @@ std::set<std::string> ListTempCopies() {
 }
 
 bool KeyExists(const std::string& path) {
-  HKEY hKey = NULL;
+  HKEY hKey = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
   RegCloseKey(hKey);
   return true;
@@ -60,7 +60,7 @@ bool KeyExists(const std::string& path) {
 std::string ReadStringValue(const std::string& keyPath, const char* name) {
   char buffer[1024] = {};
   DWORD nSize = sizeof buffer - 1;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, keyPath.c_str(), name, RRF_RT_REG_SZ, NULL, buffer, &nSize) !=
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, keyPath.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &nSize) !=
       ERROR_SUCCESS) {
     return "<missing>";
   }
@@ -71,12 +71,12 @@ std::string ReadStringValue(const std::string& keyPath, const char* name) {
 bool IsScheduledForRemovalAtRestart(const std::string& path) {
   DWORD nSize = 0;
   const char* key = "System\\CurrentControlSet\\Control\\Session Manager";
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, NULL, NULL,
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
                    &nSize) != ERROR_SUCCESS) {
     return false;
   }
   std::vector<char> buffer(nSize + 2, '\0');
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, NULL,
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
                    buffer.data(), &nSize) != ERROR_SUCCESS) {
     return false;
   }
@@ -117,7 +117,7 @@ class CTempCopySweeper {
 class UninstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(NULL);
+    CoInitialize(nullptr);
     ASSERT_FALSE(KeyExists(std::string(kExpectedUninstallKey))) << "left over from another run";
     ASSERT_TRUE(m_installation.Create()) << m_installation.GetError();
   }
@@ -134,7 +134,7 @@ class UninstallTest : public ::testing::Test {
     ASSERT_TRUE(m_uninstaller.Start("\"" + m_installation.GetUninstaller() + "\"",
                                     m_installation.GetInstallFolder()));
     HWND hBox = FindMessageBox(m_uninstaller.GetId(), BX_UNINSTALL_CAPTION);
-    ASSERT_NE(hBox, (HWND)NULL) << "no confirmation";
+    ASSERT_NE(hBox, nullptr) << "no confirmation";
     EXPECT_EQ(ReadMessageBoxText(hBox), kConfirmText);
     EXPECT_TRUE(HasMessageBoxButton(hBox, IDYES));
     ASSERT_TRUE(AnswerMessageBox(hBox, nAnswer));
@@ -145,7 +145,7 @@ class UninstallTest : public ::testing::Test {
   // the copy to end. Returns the report's text.
   std::string FinishReport() {
     HWND hBox = FindMessageBox(0, BX_UNINSTALL_CAPTION);
-    if (hBox == NULL) {
+    if (hBox == nullptr) {
       ADD_FAILURE() << "no closing report";
       return std::string();
     }
@@ -195,13 +195,14 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   ASSERT_TRUE(WriteShortcut("C:\\windows\\notepad.exe", otherLink, "Notes"));
   m_unrelatedPaths.push_back(otherLink);
   std::string otherGroup = GetShellFolder(CSIDL_PROGRAMS) + "\\Brindlewax Extras";
-  ASSERT_TRUE(CreateDirectoryA(otherGroup.c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(otherGroup.c_str(), nullptr));
   m_unrelatedPaths.push_back(otherGroup);
   AddUnrelatedFile(otherGroup + "\\Brindlewax.lnk");
   std::string otherKey = std::string(kExpectedUninstallKey) + "Tools";
-  HKEY hKey = NULL;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, otherKey.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &hKey, NULL),
-            ERROR_SUCCESS);
+  HKEY hKey = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, otherKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+      ERROR_SUCCESS);
   RegSetValueExA(hKey, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("Tools"), 6);
   RegCloseKey(hKey);
   m_unrelatedKeys.push_back(otherKey);
@@ -264,7 +265,7 @@ TEST_F(UninstallTest, FoldersThatHoldOtherFilesAreKeptAndNamed) {
 
 TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
   std::string busy = m_installation.GetInstalledFile("Samples.dat");
-  HANDLE hBusy = CreateFileA(busy.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE hBusy = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(hBusy, INVALID_HANDLE_VALUE);
 
   RunAndAnswer(IDYES);

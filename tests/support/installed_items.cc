@@ -7,7 +7,7 @@ const char kExpectedUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersi
 
 std::string GetShellFolder(int nFolder) {
   char buffer[MAX_PATH];
-  if (!SHGetSpecialFolderPathA(NULL, buffer, nFolder, FALSE)) return std::string();
+  if (!SHGetSpecialFolderPathA(nullptr, buffer, nFolder, FALSE)) return std::string();
   return buffer;
 }
 
@@ -19,19 +19,19 @@ std::string GetGroupShortcut() { return GetGroupFolder() + "\\Brindlewax.lnk"; }
 
 ShortcutRead ReadShortcut(const std::string& linkPath) {
   ShortcutRead read;
-  IShellLinkA* pLink = NULL;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  IShellLinkA* pLink = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                               reinterpret_cast<void**>(&pLink)))) {
     return read;
   }
-  IPersistFile* pFile = NULL;
+  IPersistFile* pFile = nullptr;
   if (SUCCEEDED(pLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pFile)))) {
     WCHAR widePath[MAX_PATH];
     MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH);
     if (SUCCEEDED(pFile->Load(widePath, STGM_READ))) {
       char buffer[MAX_PATH] = "";
       read.bLoaded = true;
-      if (SUCCEEDED(pLink->GetPath(buffer, MAX_PATH, NULL, SLGP_RAWPATH))) read.strTarget = buffer;
+      if (SUCCEEDED(pLink->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH))) read.strTarget = buffer;
       buffer[0] = '\0';
       if (SUCCEEDED(pLink->GetDescription(buffer, MAX_PATH))) read.strDescription = buffer;
     }
@@ -43,12 +43,12 @@ ShortcutRead ReadShortcut(const std::string& linkPath) {
 
 RegistryValue ReadRegistryValue(HKEY hRoot, const std::string& keyPath, const char* name) {
   RegistryValue value;
-  HKEY hKey = NULL;
+  HKEY hKey = nullptr;
   if (RegOpenKeyExA(hRoot, keyPath.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return value;
   DWORD nSize = 0;
-  if (RegQueryValueExA(hKey, name, NULL, &value.nType, NULL, &nSize) == ERROR_SUCCESS) {
+  if (RegQueryValueExA(hKey, name, nullptr, &value.nType, nullptr, &nSize) == ERROR_SUCCESS) {
     value.data.resize(nSize);
-    if (RegQueryValueExA(hKey, name, NULL, &value.nType,
+    if (RegQueryValueExA(hKey, name, nullptr, &value.nType,
                          reinterpret_cast<BYTE*>(&value.data[0]), &nSize) == ERROR_SUCCESS) {
       value.data.resize(nSize);
       value.bExists = true;
@@ -59,16 +59,16 @@ RegistryValue ReadRegistryValue(HKEY hRoot, const std::string& keyPath, const ch
 }
 
 bool RegistryKeyExists(HKEY hRoot, const std::string& keyPath) {
-  HKEY hKey = NULL;
+  HKEY hKey = nullptr;
   if (RegOpenKeyExA(hRoot, keyPath.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
   RegCloseKey(hKey);
   return true;
 }
 
 bool WriteRegistryString(HKEY hRoot, const std::string& keyPath, const char* name, const std::string& data) {
-  HKEY hKey = NULL;
-  if (RegCreateKeyExA(hRoot, keyPath.c_str(), 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &hKey,
-                      NULL) != ERROR_SUCCESS) {
+  HKEY hKey = nullptr;
+  if (RegCreateKeyExA(hRoot, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey,
+                      nullptr) != ERROR_SUCCESS) {
     return false;
   }
   LONG nResult = RegSetValueExA(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),

@@ -18,7 +18,7 @@ namespace {
 
 HWND AddControl(HWND hDlg, const char* className, const char* text, DWORD nStyle, int y, int nId) {
   return CreateWindowExA(0, className, text, WS_CHILD | nStyle, 10, y, 200, 22, hDlg, (HMENU)(INT_PTR)nId,
-                         GetModuleHandleA(NULL), NULL);
+                         GetModuleHandleA(nullptr), nullptr);
 }
 
 INT_PTR CALLBACK TargetProc(HWND hDlg, UINT nMessage, WPARAM wParam, LPARAM) {
@@ -71,7 +71,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int) {
   bool bEnd = std::strncmp(pszCmdLine, kEndOnce, sizeof kEndOnce - 1) == 0;
   if (bStall || bEnd) {
     const char* pszMarker = pszCmdLine + (bStall ? sizeof kStallOnce : sizeof kEndOnce) - 1;
-    HANDLE hMarker = CreateFileA(pszMarker, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE hMarker = CreateFileA(pszMarker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hMarker != INVALID_HANDLE_VALUE) {
       CloseHandle(hMarker);
       if (bEnd) return 0;
@@ -83,5 +83,5 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int) {
   dialogTemplate.m_header.cx = 160;
   dialogTemplate.m_header.cy = 110;
   MultiByteToWideChar(CP_ACP, 0, kTargetCaption, -1, dialogTemplate.m_szTitle, 32);
-  return (int)DialogBoxIndirectParamA(hInstance, &dialogTemplate.m_header, NULL, TargetProc, 0);
+  return (int)DialogBoxIndirectParamA(hInstance, &dialogTemplate.m_header, nullptr, TargetProc, 0);
 }

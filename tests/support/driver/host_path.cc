@@ -13,5 +13,5 @@ std::string HostPathToWindows(const std::string& hostPath) {
 
 std::string HostPathFromEnvironment(const char* name) {
   const char* value = getenv(name);
-  return value == NULL ? std::string() : HostPathToWindows(value);
+  return value == nullptr ? std::string() : HostPathToWindows(value);
 }
