@@ -2,7 +2,7 @@
 // control of each kind the driver acts on, and it ends with an exit code that
 // tells the test which way it was ended:
 //   2 Esc (IDCANCEL), 3 the close box, 6/7 Yes/No in its message box,
-//   12 a command from the disabled button.
+//   12 a command from the disabled button, 99 a stall that nobody ended.
 // With the argument `--stall-once MARKER` its first start (the one that
 // creates the file MARKER) stalls before any window, never ready for input,
 // as a start that hangs would; with `--end-once MARKER` that start ends at
@@ -75,7 +75,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int) {
     if (hMarker != INVALID_HANDLE_VALUE) {
       CloseHandle(hMarker);
       if (bEnd) return 0;
-      Sleep(INFINITE);  // ended by the test
+      Sleep(kTargetStallLimitMs);  // the stall itself: the test ends it long before
+      return kTargetStallGaveUp;
     }
   }
   static CTargetTemplate dialogTemplate;
