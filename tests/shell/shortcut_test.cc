@@ -36,42 +36,46 @@ class ShortcutTest : public ::testing::Test {
   CString m_strProgram;
 };
 
-TEST_F(ShortcutTest, WritesTargetAndDescription) {
-  CString strLink = m_scratch.File("Brindlewax.lnk");
-  ASSERT_EQ(CreateShortcut(m_strProgram, strLink, "Bx"), S_OK);
-  ShortcutRead contents = ReadShortcut(strLink.GetString());
+// One save: what stands at the link's path before, the link written, and
+// the link read back through a fresh shell link object.
+struct SaveCase {
+  const char* pszName;
+  enum Before { kNothing, kLinkToAnotherProgram, kFileThatIsNoLink } before;
+  bool bMissingTarget;  // the target is a path where nothing is, not this program
+};
+
+class ShortcutSaveTest : public ShortcutTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ShortcutSaveTest, WritesTargetAndDescription) {
+  const SaveCase& saveCase = GetParam();
+  const std::string link = m_scratch.File("Brindlewax.lnk");
+  if (saveCase.before == SaveCase::kLinkToAnotherProgram) {
+    const std::string other = m_scratch.File("other.exe");
+    ASSERT_TRUE(WriteWholeFile(other, "MZ"));
+    ASSERT_EQ(CreateShortcut(other, link, "first"), S_OK);
+    ShortcutRead first = ReadShortcut(link);
+    ASSERT_TRUE(first.bLoaded);
+    ASSERT_STRCASEEQ(first.strTarget.c_str(), other.c_str()) << "the older link points elsewhere";
+  } else if (saveCase.before == SaveCase::kFileThatIsNoLink) {
+    ASSERT_TRUE(WriteWholeFile(link, "not a shell link"));
+    ASSERT_FALSE(ReadShortcut(link).bLoaded) << "the older file is no link";
+  }
+  const std::string target = saveCase.bMissingTarget ? m_scratch.File("no such program.exe") : m_strProgram.GetString();
+
+  ASSERT_EQ(CreateShortcut(target, link, "Bx"), S_OK);
+  ShortcutRead contents = ReadShortcut(link);
   ASSERT_TRUE(contents.bLoaded);
-  EXPECT_STRCASEEQ(contents.strTarget.c_str(), m_strProgram.GetString());
+  EXPECT_STRCASEEQ(contents.strTarget.c_str(), target.c_str());
   EXPECT_EQ(contents.strDescription, "Bx");
 }
 
-TEST_F(ShortcutTest, ReplacesAnExistingLink) {
-  CString strLink = m_scratch.File("Brindlewax.lnk");
-  CString strOtherTarget = m_scratch.File("other.exe");
-  ASSERT_TRUE(WriteWholeFile(strOtherTarget.GetString(), "MZ"));
-  ASSERT_EQ(CreateShortcut(strOtherTarget, strLink, "first"), S_OK);
-  ASSERT_EQ(CreateShortcut(m_strProgram, strLink, "second"), S_OK);
-  ShortcutRead contents = ReadShortcut(strLink.GetString());
-  ASSERT_TRUE(contents.bLoaded);
-  EXPECT_STRCASEEQ(contents.strTarget.c_str(), m_strProgram.GetString());
-  EXPECT_EQ(contents.strDescription, "second");
-}
-
-TEST_F(ShortcutTest, ReplacesAFileThatIsNoLink) {
-  CString strLink = m_scratch.File("Brindlewax.lnk");
-  ASSERT_TRUE(WriteWholeFile(strLink.GetString(), "not a shell link"));
-  ASSERT_EQ(CreateShortcut(m_strProgram, strLink, "Bx"), S_OK);
-  EXPECT_TRUE(ReadShortcut(strLink.GetString()).bLoaded);
-}
-
-TEST_F(ShortcutTest, SavesATargetThatDoesNotExist) {
-  CString strLink = m_scratch.File("Missing.lnk");
-  CString strMissing = m_scratch.File("no such program.exe");
-  ASSERT_EQ(CreateShortcut(strMissing, strLink, "Bx"), S_OK);
-  ShortcutRead contents = ReadShortcut(strLink.GetString());
-  ASSERT_TRUE(contents.bLoaded);
-  EXPECT_EQ(contents.strDescription, "Bx");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortcutSaveTest,
+    ::testing::Values(SaveCase{"NewLink", SaveCase::kNothing, false},
+                      SaveCase{"ReplacesAnExistingLink", SaveCase::kLinkToAnotherProgram, false},
+                      SaveCase{"ReplacesAFileThatIsNoLink", SaveCase::kFileThatIsNoLink, false},
+                      SaveCase{"SavesATargetThatDoesNotExist", SaveCase::kNothing, true}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.pszName); });
 
 TEST_F(ShortcutTest, LinkPathOfMaximumLengthIsSaved) {
   CString strLink = LinkPathOfLength(MAX_PATH - 1);

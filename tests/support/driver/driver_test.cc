@@ -94,18 +94,27 @@ TEST_F(DriverTest, HiddenAndDisabledButtonsCannotBeClicked) {
   EXPECT_EQ(EndCode(), (DWORD)kTargetEndedByDisabledButton);
 }
 
-TEST_F(DriverTest, EscapeEndsTheDialogWithCancel) {
-  ASSERT_TRUE(PressEscape(m_hDialog));
-  EXPECT_EQ(EndCode(), (DWORD)kTargetEndedByCancel);
+// A way to end the dialog from outside, and the exit code it ends with.
+struct EndWay {
+  const char* pszName;
+  bool (*pfnEnd)(HWND);
+  int nExitCode;
+};
+
+class DriverEndTest : public DriverTest, public ::testing::WithParamInterface<EndWay> {};
+
+// The window is gone afterwards, and the same call on it then reports failure.
+TEST_P(DriverEndTest, EndsTheDialog) {
+  ASSERT_TRUE(GetParam().pfnEnd(m_hDialog));
+  EXPECT_EQ(EndCode(), (DWORD)GetParam().nExitCode);
   EXPECT_TRUE(WaitForWindowGone(m_hDialog));
-  EXPECT_FALSE(PressEscape(m_hDialog));
+  EXPECT_FALSE(GetParam().pfnEnd(m_hDialog));
 }
 
-TEST_F(DriverTest, CloseBoxEndsTheDialog) {
-  ASSERT_TRUE(CloseWithCloseBox(m_hDialog));
-  EXPECT_EQ(EndCode(), (DWORD)kTargetEndedByCloseBox);
-  EXPECT_FALSE(CloseWithCloseBox(m_hDialog));
-}
+INSTANTIATE_TEST_SUITE_P(Ways, DriverEndTest,
+                         ::testing::Values(EndWay{"Escape", PressEscape, kTargetEndedByCancel},
+                                           EndWay{"CloseBox", CloseWithCloseBox, kTargetEndedByCloseBox}),
+                         [](const ::testing::TestParamInfo<EndWay>& info) { return info.param.pszName; });
 
 // Answering the box with a button ends the target with that button's id.
 class DriverMessageBoxTest : public DriverTest, public ::testing::WithParamInterface<int> {};
