@@ -110,12 +110,12 @@ BENCH_COMMAND = make bench$(if $(BENCH_RUNS), BENCH_RUNS=$(BENCH_RUNS))$(if $(BE
 
 bench-tools: native
 	cmake -S . -B $(BENCH_BUILD)/native -DCMAKE_BUILD_TYPE=Release -DBX_BUILD_BENCH=ON \
-		-DBX_BUILD_TESTS=OFF -DBX_BUILD_TOOLS=OFF >/dev/null
+		-DBX_BUILD_TESTS=OFF -DBX_BUILD_TOOLS=OFF
 	cmake --build $(BENCH_BUILD)/native -j $(JOBS) --target bench_payload bench_reference bench_measure
 
 bench-driver: win64
 	cmake -S . -B $(BENCH_BUILD)/win64 --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-		-DBX_BUILD_BENCH=ON -DBX_HOST_SFXPACK=$(CURDIR)/build/native/tools/sfxpack >/dev/null
+		-DBX_BUILD_BENCH=ON -DBX_HOST_SFXPACK=$(CURDIR)/build/native/tools/sfxpack
 	cmake --build $(BENCH_BUILD)/win64 -j $(JOBS) --target bench_gui_driver
 
 bench: bench-tools $(if $(BENCH_WINE_ON),bench-driver)

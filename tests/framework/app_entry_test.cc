@@ -8,6 +8,13 @@
 
 namespace {
 
+// How long one probe may run: it ends by itself at once, so this only bounds
+// a broken one (two probes fit well within the test's CTest limit).
+const DWORD kProbeLimitMs = 120000;
+
+// Runs the probe in `pszMode` and returns its exit code; 0xFFFFFFFF, with a
+// test failure, when it cannot start or is still running after
+// kProbeLimitMs (it is ended then).
 DWORD RunProbe(const char* pszMode) {
   char szSelf[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, szSelf, MAX_PATH);
@@ -21,9 +28,15 @@ DWORD RunProbe(const char* pszMode) {
     ADD_FAILURE() << "cannot start " << strProbe.GetString();
     return 0xFFFFFFFF;
   }
-  ::WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD dwExitCode = 0xFFFFFFFF;
-  ::GetExitCodeProcess(pi.hProcess, &dwExitCode);
+  if (::WaitForSingleObject(pi.hProcess, kProbeLimitMs) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(pi.hProcess, &dwExitCode);
+  } else {
+    ::TerminateProcess(pi.hProcess, 0xFFFFFFFF);
+    bool bEnded = ::WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
+    ADD_FAILURE() << "the probe (" << pszMode << ") did not end within " << kProbeLimitMs / 1000 << " s; it was ended"
+                  << (bEnded ? "" : " but has not ended yet");
+  }
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
   return dwExitCode;

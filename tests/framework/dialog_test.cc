@@ -205,30 +205,38 @@ INSTANTIATE_TEST_SUITE_P(
                 42}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.pszName; });
 
-TEST(DialogTest, LastEndRequestWinsWhenTheHandlerEndsAfterANestedCancel) {
+// Two end requests in one handler: the handler's own EndDialog(1002) and a
+// Cancel it posts and lets run nested (Drain). Whichever comes last wins;
+// the dialog stays up until the handler returns.
+struct EndOrderCase {
+  const char* pszName;
+  bool bHandlerEndsFirst;  // EndDialog(1002) before the nested Cancel, else after it
+  int nExpected;
+};
+
+class DialogEndOrderTest : public ::testing::TestWithParam<EndOrderCase> {};
+
+TEST_P(DialogEndOrderTest, LastEndRequestWins) {
+  const bool bHandlerEndsFirst = GetParam().bHandlerEndsFirst;
   CTestDlg dlg;
   bool bWindowKeptThroughTheDrain = false;
   dlg.m_fnOnAction = [&](CTestDlg& d) {
+    if (bHandlerEndsFirst) d.EndDialog(1002);
     d.Click(IDCANCEL);
     d.Drain();  // OnCancel runs here, nested in this handler
     bWindowKeptThroughTheDrain = d.IsWindow() && ::IsWindowVisible(d.m_hWnd);
-    d.EndDialog(1002);
+    if (!bHandlerEndsFirst) d.EndDialog(1002);
   };
   dlg.m_steps = {[](CTestDlg& d) { PressButton(d, IDC_TEST_ACTION); }};
-  EXPECT_EQ(dlg.DoModal(), 1002);
+  EXPECT_EQ(dlg.DoModal(), GetParam().nExpected);
   EXPECT_TRUE(bWindowKeptThroughTheDrain);
 }
 
-TEST(DialogTest, LastEndRequestWinsWhenANestedCancelComesAfterTheHandlersEnd) {
-  CTestDlg dlg;
-  dlg.m_fnOnAction = [](CTestDlg& d) {
-    d.EndDialog(1002);
-    d.Click(IDCANCEL);
-    d.Drain();
-  };
-  dlg.m_steps = {[](CTestDlg& d) { PressButton(d, IDC_TEST_ACTION); }};
-  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DialogEndOrderTest,
+    ::testing::Values(EndOrderCase{"TheHandlerEndsAfterANestedCancel", false, 1002},
+                      EndOrderCase{"ANestedCancelComesAfterTheHandlersEnd", true, IDCANCEL}),
+    [](const ::testing::TestParamInfo<EndOrderCase>& info) { return info.param.pszName; });
 
 TEST(DialogTest, QuitMessageEndsTheLoopAndIsPostedAgain) {
   CTestDlg dlg;

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "res/resource.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/custom_installer.h"
 #include "tests/installer/extraction_watch.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_run.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ const char kUserContent[] = "the user's own";
 // holding a file of the user's.
 void PrepareDestination(bool bFolderExists) {
   if (!bFolderExists) return;
-  ASSERT_TRUE(CreateDirectoryA(kDestination, NULL));
+  ASSERT_TRUE(CreateDirectoryA(kDestination, nullptr));
   ASSERT_TRUE(WriteWholeFile(std::string(kDestination) + "\\" + kUserFile, kUserContent));
 }
 
@@ -67,7 +67,7 @@ TEST_P(CancelDuringExtractionTest, StopsAndLeavesTheFolderAsItWas) {
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   StartExtraction(run, hSetup, way.bFolderExists);
   ASSERT_TRUE(WaitForAnEarlyEntry(run, hSetup, entries));
   ASSERT_TRUE(PathExists(std::string(kDestination) + "\\" + entries.back().strName))
@@ -75,17 +75,15 @@ TEST_P(CancelDuringExtractionTest, StopsAndLeavesTheFolderAsItWas) {
   ASSERT_TRUE(way.press(hSetup)) << way.what;
 
   // The run ends by itself, without an outcome message.
-  ASSERT_TRUE(PollUntil([&run] { return !run.IsRunning() || run.CurrentBox() != NULL; }));
+  ASSERT_TRUE(PollUntil([&run] { return !run.IsRunning() || run.CurrentBox() != nullptr; }));
   HWND hBox = run.CurrentBox();
-  EXPECT_EQ(hBox, (HWND)NULL) << way.what << " still ended in \"" << ReadMessageBoxText(hBox) << "\"";
-  if (hBox != NULL) AnswerMessageBox(hBox, IDOK);
+  EXPECT_EQ(hBox, nullptr) << way.what << " still ended in \"" << ReadMessageBoxText(hBox) << "\"";
+  if (hBox != nullptr) AnswerMessageBox(hBox, IDOK);
   EXPECT_TRUE(run.WaitForExit());
 
   if (way.bFolderExists) {
     EXPECT_EQ(ListFolder(kDestination), std::vector<std::string>{kUserFile}) << way.what;
-    std::string content;
-    EXPECT_TRUE(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile, &content));
-    EXPECT_EQ(content, kUserContent);
+    EXPECT_EQ(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile), kUserContent) << way.what;
   } else {
     EXPECT_FALSE(PathExists(kDestination)) << way.what << ": the folder this run made is gone";
   }
@@ -128,21 +126,18 @@ TEST_P(DamagedExtractionTest, RemovesThisRunsFilesBeforeItsMessage) {
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   StartExtraction(run, hSetup, damaged.bFolderExists);
   HWND hBox = run.WaitForBox();
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kInternalError);
 
   // While the message shows, the run's files are gone already; the older
   // file of the damaged entry's name was never replaced.
   if (damaged.bFolderExists) {
     EXPECT_EQ(ListFolder(kDestination), (std::vector<std::string>{entries[0].strName, kUserFile}));
-    std::string content;
-    EXPECT_TRUE(ReadWholeFile(olderFirst, &content));
-    EXPECT_EQ(content, "older");
-    EXPECT_TRUE(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile, &content));
-    EXPECT_EQ(content, kUserContent);
+    EXPECT_EQ(ReadWholeFile(olderFirst), "older");
+    EXPECT_EQ(ReadWholeFile(std::string(kDestination) + "\\" + kUserFile), kUserContent);
   } else {
     EXPECT_FALSE(PathExists(kDestination)) << "the folder this run made is gone";
   }

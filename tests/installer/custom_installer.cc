@@ -5,7 +5,7 @@
 
 #include "sfx/sfx_archive.h"
 #include "tests/installer/installer_paths.h"
-#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 std::vector<CustomEntry> MakeNumberedEntries(int nCount, size_t nSize) {
   std::vector<CustomEntry> entries;
@@ -28,15 +28,12 @@ std::vector<CustomEntry> MakeNumberedEntries(int nCount, size_t nSize) {
 
 std::string BuildCustomInstaller(const std::string& folder, const std::vector<CustomEntry>& entries) {
   const std::string sources = folder + "\\src";
-  CreateDirectoryA(folder.c_str(), NULL);
-  CreateDirectoryA(sources.c_str(), NULL);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA(sources.c_str(), nullptr);
   CSfxArchive archive;
   for (const CustomEntry& entry : entries) {
     const std::string path = sources + "\\" + entry.strName;
-    if (!WriteWholeFile(path, entry.strContent)) {
-      ADD_FAILURE() << "cannot write " << path;
-      return std::string();
-    }
+    if (!WriteWholeFile(path, entry.strContent)) return std::string();
     CString reason;
     if (!archive.AddFile(path.c_str(), &reason)) {
       ADD_FAILURE() << "cannot add " << path << ": " << reason.GetString();
@@ -59,14 +56,12 @@ bool DamageEntryStream(const std::string& installer, int nIndex) {
     return false;
   }
   const SfxEntry& entry = archive.GetEntry(nIndex);
-  std::string content;
-  if (!ReadWholeFile(installer, &content)) {
-    ADD_FAILURE() << "cannot read " << installer;
+  std::string content = ReadWholeFile(installer);
+  size_t nLast = static_cast<size_t>(entry.m_nOffset) + entry.m_nCompressedSize - 1;
+  if (nLast >= content.size()) {
+    ADD_FAILURE() << installer << " ends before entry " << nIndex << "'s stream";
     return false;
   }
-  size_t nLast = static_cast<size_t>(entry.m_nOffset) + entry.m_nCompressedSize - 1;
   content[nLast] = static_cast<char>(content[nLast] ^ 0x5A);
-  if (WriteWholeFile(installer, content)) return true;
-  ADD_FAILURE() << "cannot write " << installer;
-  return false;
+  return WriteWholeFile(installer, content);
 }

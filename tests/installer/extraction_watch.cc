@@ -5,9 +5,9 @@
 #include <set>
 
 #include "res/resource.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 bool WaitForAnEarlyEntry(CInstallerRun& run, HWND hSetup, const std::vector<CustomEntry>& entries) {
   std::set<std::string> early;
@@ -17,7 +17,7 @@ bool WaitForAnEarlyEntry(CInstallerRun& run, HWND hSetup, const std::vector<Cust
   bool bEarly = false;
   bool bBox = false;
   PollUntil([&] {
-    bBox = run.CurrentBox() != NULL;
+    bBox = run.CurrentBox() != nullptr;
     if (!bBox) seen = ReadWindowText(hLabel);
     bEarly = !bBox && early.count(seen) == 1;
     return bEarly || bBox || !IsWindow(hSetup);

@@ -2,15 +2,16 @@
 
 #include <objbase.h>
 
-#include "tests/driver/poll.h"
-#include "tests/driver/window_search.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/installer_paths.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 std::string FolderWindowCaption(const std::string& folder) { return BareName(folder); }
 
 void InstallerTest::SetUp() {
-  CoInitialize(NULL);
+  CoInitialize(nullptr);
   ASSERT_FALSE(GetShellFolder(0x0026 /* CSIDL_PROGRAM_FILES */).empty());
   CleanUp();
 }
@@ -26,11 +27,11 @@ void InstallerTest::AddScratchPath(const std::string& path) {
 }
 
 HWND InstallerTest::WaitForGroupWindow() {
-  HWND hFound = NULL;
+  HWND hFound = nullptr;
   PollUntil([&hFound] {
     std::vector<HWND> windows = FindWindowsCaptioned(FolderWindowCaption(GetGroupFolder()));
     if (!windows.empty()) hFound = windows.front();
-    return hFound != NULL;
+    return hFound != nullptr;
   });
   return hFound;
 }
@@ -63,10 +64,9 @@ void InstallerTest::ExpectNoIntegration() {
 
 void InstallerTest::ExpectPayloadInstalledIn(const std::string& folder) {
   for (const std::string& source : GetPayloadFiles()) {
-    std::string built;
-    std::string installed;
-    ASSERT_TRUE(ReadWholeFile(source, &built)) << source;
-    EXPECT_TRUE(ReadWholeFile(folder + "\\" + BareName(source), &installed)) << BareName(source);
-    EXPECT_TRUE(installed == built) << BareName(source) << " differs from the built file";
+    const std::string built = ReadWholeFile(source);
+    ASSERT_FALSE(built.empty()) << source << ": every built payload file has content";
+    EXPECT_TRUE(ReadWholeFile(folder + "\\" + BareName(source)) == built)
+        << BareName(source) << " differs from the built file";
   }
 }

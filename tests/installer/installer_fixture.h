@@ -21,7 +21,7 @@ class InstallerTest : public ::testing::Test {
   void AddScratchPath(const std::string& path);
 
   // The folder window that the installation opened on the program group,
-  // waited for (bounded); NULL when none came.
+  // waited for (bounded); nullptr when none came.
   HWND WaitForGroupWindow();
 
   // Nothing of the shell integration is there: neither shortcut, no group,

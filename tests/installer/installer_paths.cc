@@ -4,9 +4,8 @@
 #include <shlobj.h>
 
 #include "payload_list.h"
-#include "tests/driver/host_path.h"
+#include "tests/support/driver/host_path.h"
 #include "tests/support/installed_items.h"
-
 
 std::string GetBuiltInstaller() { return HostPathToWindows(BX_INSTALLER_PATH); }
 
@@ -26,9 +25,3 @@ std::string BareName(const std::string& path) {
 std::string GetDefaultDestination() { return GetDefaultFolder() + "\\"; }
 
 std::string GetDefaultFolder() { return GetShellFolder(CSIDL_PROGRAM_FILES) + "\\Brindlewax"; }
-
-std::string GetDesktopShortcut() { return GetShellFolder(CSIDL_DESKTOP) + "\\Brindlewax.lnk"; }
-
-std::string GetGroupFolder() { return GetShellFolder(CSIDL_PROGRAMS) + "\\Brindlewax"; }
-
-std::string GetGroupShortcut() { return GetGroupFolder() + "\\Brindlewax.lnk"; }

@@ -1,5 +1,6 @@
 // Where the installer scenarios find their programs, and where the installer
-// puts what it installs, as Windows paths under Wine.
+// puts the files it installs, as Windows paths under Wine (its shell items:
+// tests/support/installed_items.h).
 #pragma once
 
 #include <string>
@@ -20,8 +21,4 @@ std::string BareName(const std::string& path);
 std::string GetDefaultDestination();
 // The same folder without the trailing backslash.
 std::string GetDefaultFolder();
-
-std::string GetDesktopShortcut();
-std::string GetGroupFolder();
-std::string GetGroupShortcut();
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "res/resource.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 const char kConfirmationText[] = "This will install Brindlewax. Do You want to continue?";
 const char kLicenceCaption[] = "License Agreement";
@@ -42,7 +42,7 @@ bool CInstallerRun::Start() {
 
 std::string CInstallerRun::AnswerBox(int nButton) {
   HWND hBox = FindMessageBox(m_process.GetId(), m_strBoxCaption);
-  if (hBox == NULL) {
+  if (hBox == nullptr) {
     ADD_FAILURE() << "no message box \"" << m_strBoxCaption << "\" appeared";
     return std::string();
   }
@@ -58,7 +58,7 @@ HWND CInstallerRun::CurrentBox() const { return FindMessageBox(m_process.GetId()
 
 HWND CInstallerRun::WaitForBox() const {
   HWND hBox = FindMessageBox(m_process.GetId(), m_strBoxCaption);
-  if (hBox == NULL) ADD_FAILURE() << "no message box \"" << m_strBoxCaption << "\" appeared";
+  if (hBox == nullptr) ADD_FAILURE() << "no message box \"" << m_strBoxCaption << "\" appeared";
   return hBox;
 }
 
@@ -66,7 +66,7 @@ HWND CInstallerRun::ConfirmAndWaitForLicence() {
   std::string text = AnswerBox(IDYES);
   if (text != kConfirmationText) {
     ADD_FAILURE() << "the confirmation read \"" << text << "\"";
-    return NULL;
+    return nullptr;
   }
   return WaitForLicence();
 }
@@ -74,12 +74,12 @@ HWND CInstallerRun::ConfirmAndWaitForLicence() {
 namespace {
 
 HWND WaitForPage(DWORD nProcessId, const char* caption, HWND hGone) {
-  if (hGone != NULL && !WaitForWindowGone(hGone)) {
+  if (hGone != nullptr && !WaitForWindowGone(hGone)) {
     ADD_FAILURE() << "the previous page is still open";
-    return NULL;
+    return nullptr;
   }
   HWND hPage = FindTopLevelWindow(nProcessId, caption, "#32770");
-  if (hPage == NULL) ADD_FAILURE() << "the page \"" << caption << "\" did not appear";
+  if (hPage == nullptr) ADD_FAILURE() << "the page \"" << caption << "\" did not appear";
   return hPage;
 }
 
@@ -94,19 +94,19 @@ HWND CInstallerRun::AcceptLicence(HWND hLicence) {
   if (!ClickButton(hAccept) ||
       !PollUntil([hAccept] { return ReadCheckState(hAccept) == BST_CHECKED; })) {
     ADD_FAILURE() << "\"I accept\" could not be checked";
-    return NULL;
+    return nullptr;
   }
   if (!ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT))) {
     ADD_FAILURE() << "Next of the licence page could not be clicked";
-    return NULL;
+    return nullptr;
   }
   return WaitForSetup(hLicence);
 }
 
 HWND CInstallerRun::StartAndOpenSetup() {
-  if (!Start()) return NULL;
+  if (!Start()) return nullptr;
   HWND hLicence = ConfirmAndWaitForLicence();
-  return hLicence == NULL ? NULL : AcceptLicence(hLicence);
+  return hLicence == nullptr ? nullptr : AcceptLicence(hLicence);
 }
 
 bool CInstallerRun::WaitForExit() {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "tests/driver/driven_process.h"
+#include "tests/support/driver/driven_process.h"
 
 // The installer's texts as it shows them.
 extern const char kConfirmationText[];
@@ -39,22 +39,22 @@ class CInstallerRun {
   // test failure) when no box came, or it has no such button.
   std::string AnswerBox(int nButton);
 
-  // A shown message box of the installer now, without waiting; NULL if none.
+  // A shown message box of the installer now, without waiting; nullptr if none.
   HWND CurrentBox() const;
-  // The next message box of the installer, waited for and left open; NULL
+  // The next message box of the installer, waited for and left open; nullptr
   // (with a test failure) when none came.
   HWND WaitForBox() const;
 
-  // Yes at the confirmation, then waits for the licence page; NULL (with a
+  // Yes at the confirmation, then waits for the licence page; nullptr (with a
   // test failure) when either does not come.
   HWND ConfirmAndWaitForLicence();
   // Waits for a licence page or a Setup page (other than `hGone`, which
-  // must have closed first); NULL with a test failure on timeout.
-  HWND WaitForLicence(HWND hGone = NULL);
-  HWND WaitForSetup(HWND hGone = NULL);
+  // must have closed first); nullptr with a test failure on timeout.
+  HWND WaitForLicence(HWND hGone = nullptr);
+  HWND WaitForSetup(HWND hGone = nullptr);
   // Checks "I accept", presses Next and waits for the Setup page.
   HWND AcceptLicence(HWND hLicence);
-  // Start, confirmation, licence: the Setup page, or NULL.
+  // Start, confirmation, licence: the Setup page, or nullptr.
   HWND StartAndOpenSetup();
 
   // Waits (bounded) for the process to end; false with a test failure if it

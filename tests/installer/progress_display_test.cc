@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "res/resource.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
 #include "tests/installer/custom_installer.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_run.h"
 #include "tests/installer/window_snapshot.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST_F(InstallerTest, TheLabelAndBothBarsFollowTheExtraction) {
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   HWND hFileBar = FindControl(hSetup, IDC_FILE_PROGRESS);
   HWND hTotalBar = FindControl(hSetup, IDC_TOTAL_PROGRESS);
   HWND hFileLabel = FindControl(hSetup, IDC_FILE_LABEL);
@@ -51,7 +51,7 @@ TEST_F(InstallerTest, TheLabelAndBothBarsFollowTheExtraction) {
   std::set<ScreenPixels> fileBarPictures;
   std::set<ScreenPixels> totalBarPictures;
   ASSERT_TRUE(PollUntil([&] {
-    if (run.CurrentBox() != NULL) return true;
+    if (run.CurrentBox() != nullptr) return true;
     std::string label = ReadWindowText(hFileLabel);
     if (!label.empty()) labels.insert(label);
     if (IsShown(hFileBar)) fileBarPictures.insert(CaptureFromScreen(hFileBar));
@@ -66,7 +66,7 @@ TEST_F(InstallerTest, TheLabelAndBothBarsFollowTheExtraction) {
   EXPECT_GE(totalBarPictures.size(), 2u) << "the total bar moves";
   EXPECT_EQ(run.AnswerBox(IDOK), kInstallSuccess);
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL) << "the installation ends with its group window";
+  EXPECT_NE(WaitForGroupWindow(), nullptr) << "the installation ends with its group window";
 }
 
 }  // namespace

@@ -8,21 +8,23 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "payload/uninstall_codes.h"
 #include "res/resource.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/folder_browser.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
 #include "tests/installer/window_snapshot.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
+#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -36,11 +38,10 @@ const char kGroupExists[] = "Unable to program group directory";
 
 // A copy of the stub with `tail` appended, as BxSetup.exe in `folder`.
 std::string MakeInstallerFromStub(const std::string& folder, const std::string& tail) {
-  std::string stub;
-  EXPECT_TRUE(ReadWholeFile(GetBareStub(), &stub));
-  CreateDirectoryA(folder.c_str(), NULL);
+  const std::string stub = ReadWholeFile(GetBareStub());
+  CreateDirectoryA(folder.c_str(), nullptr);
   std::string path = folder + "\\BxSetup.exe";
-  EXPECT_TRUE(WriteWholeFile(path, stub + tail));
+  WriteWholeFile(path, stub + tail);
   return path;
 }
 
@@ -61,11 +62,11 @@ class InstallerScenarioTest : public InstallerTest {
   void InstallToDefault() {
     CInstallerRun run(GetBuiltInstaller());
     HWND hSetup = run.StartAndOpenSetup();
-    ASSERT_NE(hSetup, (HWND)NULL);
+    ASSERT_NE(hSetup, nullptr);
     ASSERT_EQ(NextAndReadOutcome(run, hSetup), "Install successfully");
     ASSERT_TRUE(run.WaitForExit());
     HWND hGroupWindow = WaitForGroupWindow();
-    ASSERT_NE(hGroupWindow, (HWND)NULL);
+    ASSERT_NE(hGroupWindow, nullptr);
     CloseWithCloseBox(hGroupWindow);
   }
 };
@@ -75,7 +76,7 @@ TEST_F(InstallerScenarioTest, NoAtTheConfirmationShowsNoPageAndWritesNothing) {
   ASSERT_TRUE(run.Start());
   EXPECT_EQ(run.AnswerBox(IDNO), kConfirmationText);
   EXPECT_TRUE(run.WaitForExit());
-  EXPECT_EQ(FindTopLevelWindow(run.GetId(), kLicenceCaption, NULL, 0), (HWND)NULL);
+  EXPECT_EQ(FindTopLevelWindow(run.GetId(), kLicenceCaption, nullptr, 0), nullptr);
   EXPECT_FALSE(PathExists(GetDefaultFolder()));
   ExpectNoIntegration();
 }
@@ -84,7 +85,7 @@ TEST_F(InstallerScenarioTest, LicenceOpensDeclinedAndNextDoesNothingUntilAccepte
   CInstallerRun run(GetBuiltInstaller());
   ASSERT_TRUE(run.Start());
   HWND hLicence = run.ConfirmAndWaitForLicence();
-  ASSERT_NE(hLicence, (HWND)NULL);
+  ASSERT_NE(hLicence, nullptr);
   EXPECT_EQ(ReadCheckState(FindControl(hLicence, IDC_DECLINE)), BST_CHECKED);
   EXPECT_EQ(ReadCheckState(FindControl(hLicence, IDC_ACCEPT)), BST_UNCHECKED);
   EXPECT_TRUE(IsEnabled(FindControl(hLicence, IDC_LICENCE_NEXT)));
@@ -96,12 +97,12 @@ TEST_F(InstallerScenarioTest, LicenceOpensDeclinedAndNextDoesNothingUntilAccepte
   ASSERT_TRUE(ClickButton(hAccept));
   ASSERT_TRUE(PollUntil([&] { return ReadCheckState(hAccept) == BST_CHECKED || !IsWindow(hLicence); }));
   EXPECT_TRUE(IsWindow(hLicence) && IsShown(hLicence)) << "Next while declined ended the page";
-  EXPECT_EQ(FindTopLevelWindow(run.GetId(), kSetupCaption, NULL, 0), (HWND)NULL);
-  EXPECT_EQ(run.CurrentBox(), (HWND)NULL) << "Next while declined shows no message";
+  EXPECT_EQ(FindTopLevelWindow(run.GetId(), kSetupCaption, nullptr, 0), nullptr);
+  EXPECT_EQ(run.CurrentBox(), nullptr) << "Next while declined shows no message";
 
   // Accepted, Next opens the Setup page.
   ASSERT_TRUE(ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT)));
-  EXPECT_NE(run.WaitForSetup(hLicence), (HWND)NULL);
+  EXPECT_NE(run.WaitForSetup(hLicence), nullptr);
 }
 
 struct LicenceEnding {
@@ -115,10 +116,10 @@ TEST_P(LicenceEndingTest, EndsTheRunWithoutSetup) {
   CInstallerRun run(GetBuiltInstaller());
   ASSERT_TRUE(run.Start());
   HWND hLicence = run.ConfirmAndWaitForLicence();
-  ASSERT_NE(hLicence, (HWND)NULL);
+  ASSERT_NE(hLicence, nullptr);
   ASSERT_TRUE(GetParam().end(hLicence)) << GetParam().what;
   EXPECT_TRUE(run.WaitForExit()) << GetParam().what;
-  EXPECT_EQ(FindTopLevelWindow(run.GetId(), kSetupCaption, NULL, 0), (HWND)NULL);
+  EXPECT_EQ(FindTopLevelWindow(run.GetId(), kSetupCaption, nullptr, 0), nullptr);
   ExpectNoIntegration();
 }
 
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_DEST_DIR)), GetDefaultDestination());
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_INSTRUCTIONS)), kChangeHint);
   HWND hFileBar = FindControl(hSetup, IDC_FILE_PROGRESS);
@@ -150,7 +151,7 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
   std::set<std::string> labels;
   std::set<ScreenPixels> totalBarPictures;
   ASSERT_TRUE(PollUntil([&] {
-    if (run.CurrentBox() != NULL) return true;
+    if (run.CurrentBox() != nullptr) return true;
     std::string label = ReadWindowText(hFileLabel);
     if (!label.empty()) labels.insert(label);
     if (IsShown(hTotalBar)) totalBarPictures.insert(CaptureFromScreen(hTotalBar));
@@ -190,13 +191,13 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
   EXPECT_EQ(uninstall.data, std::string(command.c_str(), command.size() + 1)) << "stored with its NUL";
 
   HWND hGroupWindow = WaitForGroupWindow();
-  EXPECT_NE(hGroupWindow, (HWND)NULL) << "the program group is opened in a folder window";
+  EXPECT_NE(hGroupWindow, nullptr) << "the program group is opened in a folder window";
 }
 
 TEST_F(InstallerScenarioTest, BackShowsTheLicenceDeclinedAndAFreshSetupEveryTime) {
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE("round trip " + std::to_string(round + 1));
     HWND hEdit = FindControl(hSetup, IDC_DEST_DIR);
@@ -204,11 +205,11 @@ TEST_F(InstallerScenarioTest, BackShowsTheLicenceDeclinedAndAFreshSetupEveryTime
     ASSERT_TRUE(TypeText(hEdit, "C:\\Elsewhere"));
     ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_BACK)));
     HWND hLicence = run.WaitForLicence(hSetup);
-    ASSERT_NE(hLicence, (HWND)NULL);
+    ASSERT_NE(hLicence, nullptr);
     ASSERT_EQ(ReadCheckState(FindControl(hLicence, IDC_DECLINE)), BST_CHECKED);
     ASSERT_EQ(ReadCheckState(FindControl(hLicence, IDC_ACCEPT)), BST_UNCHECKED);
     hSetup = run.AcceptLicence(hLicence);
-    ASSERT_NE(hSetup, (HWND)NULL);
+    ASSERT_NE(hSetup, nullptr);
   }
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDCANCEL)));
   EXPECT_TRUE(run.WaitForExit());
@@ -219,17 +220,17 @@ TEST_F(InstallerScenarioTest, OverwriteReplacesOnlyTheArchivesFilesAndOnlyAfterY
   // The user's own files, a hidden one among them, a subfolder, and an
   // older file named like an entry.
   const std::string folder = GetDefaultFolder();
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   ASSERT_TRUE(WriteWholeFile(folder + "\\old.txt", "old"));
   ASSERT_TRUE(WriteWholeFile(folder + "\\hidden.ini", "hidden"));
   ASSERT_TRUE(SetFileAttributesA((folder + "\\hidden.ini").c_str(), FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(WriteWholeFile(folder + "\\Readme.txt", "an older readme"));
-  ASSERT_TRUE(CreateDirectoryA((folder + "\\keep").c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA((folder + "\\keep").c_str(), nullptr));
   ASSERT_TRUE(WriteWholeFile(folder + "\\keep\\inside.txt", "inside"));
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDNO), kOverwriteQuestion);
   EXPECT_TRUE(PathExists(folder + "\\old.txt"));
@@ -242,15 +243,13 @@ TEST_F(InstallerScenarioTest, OverwriteReplacesOnlyTheArchivesFilesAndOnlyAfterY
   EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
   EXPECT_EQ(run.AnswerBox(IDOK), "Install successfully");
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
+  EXPECT_NE(WaitForGroupWindow(), nullptr);
   ExpectPayloadInstalledIn(folder);
-  for (const char* name : {"old.txt", "hidden.ini", "keep\\inside.txt"}) {
-    std::string content;
-    EXPECT_TRUE(ReadWholeFile(folder + "\\" + name, &content)) << name << " is kept";
+  const std::pair<const char*, const char*> kept[] = {
+      {"old.txt", "old"}, {"hidden.ini", "hidden"}, {"keep\\inside.txt", "inside"}};
+  for (const auto& file : kept) {
+    EXPECT_EQ(ReadWholeFile(folder + "\\" + file.first), file.second) << file.first << " is kept";
   }
-  std::string hidden;
-  EXPECT_TRUE(ReadWholeFile(folder + "\\hidden.ini", &hidden));
-  EXPECT_EQ(hidden, "hidden");
 }
 
 TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWere) {
@@ -264,12 +263,12 @@ TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWe
   // installation wrote it.
   ASSERT_TRUE(WriteWholeFile(GetGroupFolder() + "\\user note.txt", "mine"));
   const std::vector<std::string> groupBefore = ListFolder(GetGroupFolder());
-  std::string groupShortcutBefore;
-  ASSERT_TRUE(ReadWholeFile(GetGroupShortcut(), &groupShortcutBefore));
+  const std::string groupShortcutBefore = ReadWholeFile(GetGroupShortcut());
+  ASSERT_FALSE(groupShortcutBefore.empty()) << "the first installation wrote the group's shortcut";
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
   EXPECT_EQ(run.AnswerBox(IDOK), "Install successfully");
@@ -278,9 +277,7 @@ TEST_F(InstallerScenarioTest, ASecondInstallationLeavesTheGroupAndTheKeyAsTheyWe
 
   EXPECT_TRUE(ReadShortcut(GetDesktopShortcut()).bLoaded) << "the desktop shortcut is written again";
   EXPECT_EQ(ListFolder(GetGroupFolder()), groupBefore);
-  std::string groupShortcutAfter;
-  EXPECT_TRUE(ReadWholeFile(GetGroupShortcut(), &groupShortcutAfter));
-  EXPECT_TRUE(groupShortcutAfter == groupShortcutBefore) << "the group's shortcut is left as it was";
+  EXPECT_TRUE(ReadWholeFile(GetGroupShortcut()) == groupShortcutBefore) << "the group's shortcut is left as it was";
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "DisplayName").data, markedName.data);
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString").data, markedCommand.data);
 }
@@ -295,17 +292,17 @@ class UncreatableDestinationTest : public InstallerScenarioTest,
 
 TEST_P(UncreatableDestinationTest, IsRefusedAndTheSetupPageStays) {
   AddScratchPath("C:\\bx-scenario");
-  ASSERT_TRUE(CreateDirectoryA("C:\\bx-scenario", NULL));
+  ASSERT_TRUE(CreateDirectoryA("C:\\bx-scenario", nullptr));
   ASSERT_TRUE(WriteWholeFile("C:\\bx-scenario\\a-file", "not a folder"));
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), GetParam().text));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDOK), kCannotCreate) << GetParam().what;
   EXPECT_TRUE(IsShown(hSetup));
-  EXPECT_EQ(run.CurrentBox(), (HWND)NULL);
+  EXPECT_EQ(run.CurrentBox(), nullptr);
   EXPECT_FALSE(PathExists("C:\\bx-scenario\\two"));
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDCANCEL)));
   EXPECT_TRUE(run.WaitForExit());
@@ -321,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, UncreatableDestinationTest,
 TEST_F(InstallerScenarioTest, TheBareStubOpensInTheNoDataState) {
   CInstallerRun run(GetBareStub());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   EXPECT_FALSE(IsShown(FindControl(hSetup, IDC_DEST_DIR)));
   EXPECT_FALSE(IsEnabled(FindControl(hSetup, IDC_NEXT)));
   EXPECT_FALSE(IsEnabled(FindControl(hSetup, IDC_CHANGE)));
@@ -335,7 +332,7 @@ TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesEndsWithTheNoDataMessage) {
   AddScratchPath("C:\\bx-empty-archive");
   CInstallerRun run(MakeInstallerFromStub("C:\\bx-empty-archive", EmptyArchiveTrailer()));
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   EXPECT_TRUE(IsShown(FindControl(hSetup, IDC_DEST_DIR)));
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_DEST_DIR)), GetDefaultDestination());
   EXPECT_EQ(NextAndReadOutcome(run, hSetup), kNoDataMessage);
@@ -347,11 +344,11 @@ TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesEndsWithTheNoDataMessage) {
 TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesAsksAboutAnExistingFolderFirstAndKeepsIt) {
   AddScratchPath("C:\\bx-empty-archive");
   const std::string folder = GetDefaultFolder();
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   ASSERT_TRUE(WriteWholeFile(folder + "\\user.txt", "mine"));
   CInstallerRun run(MakeInstallerFromStub("C:\\bx-empty-archive", EmptyArchiveTrailer()));
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
   EXPECT_EQ(run.AnswerBox(IDOK), kNoDataMessage);
@@ -364,17 +361,17 @@ TEST_F(InstallerScenarioTest, AnOutputFileThatCannotBeWrittenRemovesThisRunsFile
   // A folder named like an entry stays where it is, so that entry's file
   // cannot be put in place; a file of the user's lies beside it.
   const std::string folder = GetDefaultFolder();
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
-  ASSERT_TRUE(CreateDirectoryA((folder + "\\Readme.txt").c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((folder + "\\Readme.txt").c_str(), nullptr));
   ASSERT_TRUE(WriteWholeFile(folder + "\\user.txt", "mine"));
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
   HWND hBox = run.WaitForBox();
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kOutputFileMessage);
   // While the message shows, the files the other entries gave are gone.
   EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"Readme.txt", "user.txt"}));
@@ -386,10 +383,10 @@ TEST_F(InstallerScenarioTest, AnOutputFileThatCannotBeWrittenRemovesThisRunsFile
 
 TEST_F(InstallerScenarioTest, TheFolderBrowserOpensAtTheStoredFolderAndCancelKeepsTheTypedText) {
   // The stored (default) folder must exist for the browser to select it.
-  ASSERT_TRUE(CreateDirectoryA(GetDefaultFolder().c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(GetDefaultFolder().c_str(), nullptr));
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   HWND hEdit = FindControl(hSetup, IDC_DEST_DIR);
   ASSERT_TRUE(TypeText(hEdit, "C:\\Typed here"));
 
@@ -398,7 +395,7 @@ TEST_F(InstallerScenarioTest, TheFolderBrowserOpensAtTheStoredFolderAndCancelKee
   // select it.)
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_CHANGE)));
   HWND hBrowser = FindTopLevelWindow(run.GetId(), kBrowserCaption);
-  ASSERT_NE(hBrowser, (HWND)NULL) << "the folder browser opens with its caption";
+  ASSERT_NE(hBrowser, nullptr) << "the folder browser opens with its caption";
   ASSERT_TRUE(ClickButton(FindControl(hBrowser, IDCANCEL)));
   ASSERT_TRUE(WaitForWindowGone(hBrowser));
   EXPECT_EQ(ReadWindowText(hEdit), "C:\\Typed here");
@@ -407,7 +404,7 @@ TEST_F(InstallerScenarioTest, TheFolderBrowserOpensAtTheStoredFolderAndCancelKee
   // the typed text.
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_CHANGE)));
   hBrowser = FindTopLevelWindow(run.GetId(), kBrowserCaption);
-  ASSERT_NE(hBrowser, (HWND)NULL);
+  ASSERT_NE(hBrowser, nullptr);
   ASSERT_TRUE(ClickButton(FindControl(hBrowser, IDOK)));
   ASSERT_TRUE(WaitForWindowGone(hBrowser));
   ASSERT_TRUE(PollUntil([hEdit] { return ReadWindowText(hEdit) != "C:\\Typed here"; }));
@@ -420,15 +417,15 @@ TEST_F(InstallerScenarioTest, TheFolderBrowserOpensAtTheStoredFolderAndCancelKee
 TEST_F(InstallerScenarioTest, AFolderChosenInTheBrowserIsWhereItInstalls) {
   const std::string chosen = "C:\\bx-chosen";
   AddScratchPath(chosen);
-  ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   HWND hEdit = FindControl(hSetup, IDC_DEST_DIR);
 
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_CHANGE)));
   HWND hBrowser = FindTopLevelWindow(run.GetId(), kBrowserCaption);
-  ASSERT_NE(hBrowser, (HWND)NULL) << "the folder browser opens with its caption";
+  ASSERT_NE(hBrowser, nullptr) << "the folder browser opens with its caption";
   ASSERT_TRUE(SelectFolderInBrowser(run.GetId(), hBrowser, chosen));
   ASSERT_TRUE(ClickButton(FindControl(hBrowser, IDOK)));
   ASSERT_TRUE(WaitForWindowGone(hBrowser));
@@ -439,7 +436,7 @@ TEST_F(InstallerScenarioTest, AFolderChosenInTheBrowserIsWhereItInstalls) {
   // The next browse opens at the folder chosen last.
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_CHANGE)));
   hBrowser = FindTopLevelWindow(run.GetId(), kBrowserCaption);
-  ASSERT_NE(hBrowser, (HWND)NULL);
+  ASSERT_NE(hBrowser, nullptr);
   ASSERT_TRUE(ClickButton(FindControl(hBrowser, IDOK)));
   ASSERT_TRUE(WaitForWindowGone(hBrowser));
   EXPECT_EQ(_stricmp(ReadWindowText(hEdit).c_str(), chosen.c_str()), 0) << ReadWindowText(hEdit);
@@ -459,7 +456,7 @@ TEST_F(InstallerScenarioTest, AFolderChosenInTheBrowserIsWhereItInstalls) {
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString").data,
             std::string(command.c_str(), command.size() + 1));
   HWND hGroupWindow = WaitForGroupWindow();
-  EXPECT_NE(hGroupWindow, (HWND)NULL);
+  EXPECT_NE(hGroupWindow, nullptr);
 }
 
 TEST_F(InstallerScenarioTest, TheInstalledUninstallerRemovesWhatTheInstallationCreated) {
@@ -469,11 +466,11 @@ TEST_F(InstallerScenarioTest, TheInstalledUninstallerRemovesWhatTheInstallationC
   CDrivenProcess uninstaller;
   ASSERT_TRUE(uninstaller.Start("\"" + GetDefaultFolder() + "\\Bxuninstall.exe\"", "C:\\"));
   HWND hQuestion = FindMessageBox(uninstaller.GetId(), BX_UNINSTALL_CAPTION);
-  ASSERT_NE(hQuestion, (HWND)NULL);
+  ASSERT_NE(hQuestion, nullptr);
   ASSERT_TRUE(AnswerMessageBox(hQuestion, IDYES));
   ASSERT_TRUE(uninstaller.WaitForExit());
   HWND hReport = FindMessageBox(0, BX_UNINSTALL_CAPTION);
-  ASSERT_NE(hReport, (HWND)NULL) << "the uninstaller reports its outcome";
+  ASSERT_NE(hReport, nullptr) << "the uninstaller reports its outcome";
   CDrivenProcess cleanup;
   ASSERT_TRUE(cleanup.Attach(GetWindowProcess(hReport)));
   ASSERT_TRUE(AnswerMessageBox(hReport, IDOK));

@@ -11,16 +11,17 @@
 
 #include "res/resource.h"
 #include "sfx/sfx_archive.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/custom_installer.h"
 #include "tests/installer/extraction_watch.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -28,16 +29,16 @@ namespace {
 const size_t kLongestPath = 259;
 
 // Waits until the run shows a message box, the folder browser or the
-// licence page; returns the box (NULL if something else came, or nothing)
+// licence page; returns the box (nullptr if something else came, or nothing)
 // and sets *phOther to the browser or licence page if one came.
 HWND WaitForBoxOrPage(CInstallerRun& run, HWND* phOther) {
-  HWND hBox = NULL;
-  *phOther = NULL;
+  HWND hBox = nullptr;
+  *phOther = nullptr;
   PollUntil([&] {
     hBox = run.CurrentBox();
-    *phOther = FindTopLevelWindow(run.GetId(), kBrowserCaption, NULL, 0);
-    if (*phOther == NULL) *phOther = FindTopLevelWindow(run.GetId(), kLicenceCaption, "#32770", 0);
-    return hBox != NULL || *phOther != NULL;
+    *phOther = FindTopLevelWindow(run.GetId(), kBrowserCaption, nullptr, 0);
+    if (*phOther == nullptr) *phOther = FindTopLevelWindow(run.GetId(), kLicenceCaption, "#32770", 0);
+    return hBox != nullptr || *phOther != nullptr;
   });
   return hBox;
 }
@@ -69,18 +70,18 @@ TEST_P(CommandDuringExtractionTest, IsIgnoredAndTheRunInstallsWhereItBegan) {
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), destination));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   ASSERT_TRUE(WaitForAnEarlyEntry(run, hSetup, entries));
   // Posted as the button would send it, whether it is enabled or not.
   ASSERT_TRUE(PostButtonCommand(hSetup, GetParam().nId));
 
-  HWND hOther = NULL;
+  HWND hOther = nullptr;
   HWND hBox = WaitForBoxOrPage(run, &hOther);
-  EXPECT_EQ(hOther, (HWND)NULL) << GetParam().what << " during the extraction opened \"" << WindowCaption(hOther)
+  EXPECT_EQ(hOther, nullptr) << GetParam().what << " during the extraction opened \"" << WindowCaption(hOther)
                                 << "\"";
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kInstallSuccess) << GetParam().what;
   ASSERT_TRUE(AnswerMessageBox(hBox, IDOK));
   ASSERT_TRUE(run.WaitForExit());
@@ -88,16 +89,14 @@ TEST_P(CommandDuringExtractionTest, IsIgnoredAndTheRunInstallsWhereItBegan) {
   std::vector<std::string> names;
   for (const CustomEntry& entry : entries) {
     names.push_back(entry.strName);
-    std::string installed;
-    EXPECT_TRUE(ReadWholeFile(destination + "\\" + entry.strName, &installed)) << entry.strName;
-    EXPECT_TRUE(installed == entry.strContent) << entry.strName << " differs";
+    EXPECT_TRUE(ReadWholeFile(destination + "\\" + entry.strName) == entry.strContent) << entry.strName << " differs";
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(ListFolder(destination), names) << "exactly the archive's files, nothing left over";
   ShortcutRead shortcut = ReadShortcut(GetDesktopShortcut());
   EXPECT_EQ(_stricmp(shortcut.strTarget.c_str(), (destination + "\\Brindlewax.exe").c_str()), 0)
       << "the integration names the folder extracted into: " << shortcut.strTarget;
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
+  EXPECT_NE(WaitForGroupWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandDuringExtractionTest,
@@ -107,16 +106,16 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandDuringExtractionTest,
 TEST_F(InstallerTest, TheNoDataPageIgnoresNextAndChangeHoweverTheyArrive) {
   CInstallerRun run(GetBareStub());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_CHANGE));
   // Back, handled after the two, shows what they did.
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_BACK)));
 
-  HWND hOther = NULL;
+  HWND hOther = nullptr;
   HWND hBox = WaitForBoxOrPage(run, &hOther);
-  EXPECT_EQ(hBox, (HWND)NULL) << "the no-data page asked \"" << ReadMessageBoxText(hBox) << "\"";
-  if (hBox != NULL) AnswerMessageBox(hBox, IDNO);
+  EXPECT_EQ(hBox, nullptr) << "the no-data page asked \"" << ReadMessageBoxText(hBox) << "\"";
+  if (hBox != nullptr) AnswerMessageBox(hBox, IDNO);
   EXPECT_EQ(WindowCaption(hOther), kLicenceCaption) << "Back leads to the licence page, nothing else opens";
   ExpectNoIntegration();
 }
@@ -125,15 +124,15 @@ TEST_F(InstallerTest, TheNoDataPageIgnoresNextAndChangeHoweverTheyArrive) {
 // parent folders created; the folder itself only when `bCreate` is set.
 std::string MakeLongFolder(size_t nLength, bool bCreate) {
   std::string path = "C:\\bx-long";
-  CreateDirectoryA(path.c_str(), NULL);
+  CreateDirectoryA(path.c_str(), nullptr);
   for (;;) {
     size_t nRest = nLength - path.size();
     size_t nPart = nRest <= 61 ? nRest - 1 : (nRest - 61 == 1 ? 59 : 60);
     path += "\\" + std::string(nPart, static_cast<char>('a' + path.size() % 26));
     if (path.size() == nLength) break;
-    CreateDirectoryA(path.c_str(), NULL);
+    CreateDirectoryA(path.c_str(), nullptr);
   }
-  if (bCreate) CreateDirectoryA(path.c_str(), NULL);
+  if (bCreate) CreateDirectoryA(path.c_str(), nullptr);
   return path;
 }
 
@@ -162,11 +161,11 @@ TEST_P(LongDestinationTest, IsRefusedBeforeAnythingIsWritten) {
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), folder));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   HWND hBox = run.WaitForBox();
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kOutputFileMessage) << test.what;
   if (test.bFolderExists) {
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"user.txt"}) << test.what;
@@ -195,13 +194,13 @@ TEST_F(InstallerTest, ADestinationWhoseLongestPathJustFitsInstalls) {
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   ASSERT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), folder));
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDOK), kInstallSuccess);
   ASSERT_TRUE(run.WaitForExit());
   ExpectPayloadInstalledIn(folder);
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
+  EXPECT_NE(WaitForGroupWindow(), nullptr);
 }
 
 }  // namespace

@@ -9,15 +9,14 @@
 #include <string>
 
 #include "res/resource.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ const int kBannerHeight = 145;
 RECT ChildRect(HWND hDialog, HWND hChild) {
   RECT rect = {};
   GetWindowRect(hChild, &rect);
-  MapWindowPoints(NULL, hDialog, reinterpret_cast<POINT*>(&rect), 2);
+  MapWindowPoints(nullptr, hDialog, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
 }
 
@@ -55,7 +54,7 @@ BOOL CALLBACK MatchBitmapStatic(HWND hWnd, LPARAM lParam) {
 
 // The picture control that shows the banner.
 HWND FindBanner(HWND hSetup) {
-  HWND hBanner = NULL;
+  HWND hBanner = nullptr;
   EnumChildWindows(hSetup, MatchBitmapStatic, reinterpret_cast<LPARAM>(&hBanner));
   return hBanner;
 }
@@ -63,7 +62,7 @@ HWND FindBanner(HWND hSetup) {
 // The room `text` takes in the pages' font (8 point "MS Shell Dlg" on this
 // screen), wrapped at `nWidth` pixels as a left-aligned static text wraps.
 SIZE TextRoom(const std::string& text, int nWidth) {
-  HDC hDC = GetDC(NULL);
+  HDC hDC = GetDC(nullptr);
   HFONT hFont = CreateFontA(-MulDiv(8, GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_DONTCARE, FALSE, FALSE,
                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                             DEFAULT_PITCH, "MS Shell Dlg");
@@ -72,7 +71,7 @@ SIZE TextRoom(const std::string& text, int nWidth) {
   DrawTextA(hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
   SelectObject(hDC, hOld);
   DeleteObject(hFont);
-  ReleaseDC(NULL, hDC);
+  ReleaseDC(nullptr, hDC);
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -92,9 +91,9 @@ class InstructionsTest : public InstallerTest, public ::testing::WithParamInterf
 TEST_P(InstructionsTest, AreWhollyReadableAndClearOfTheBanner) {
   CInstallerRun run(GetParam().bNoData ? GetBareStub() : GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   HWND hBanner = FindBanner(hSetup);
-  ASSERT_NE(hBanner, (HWND)NULL);
+  ASSERT_NE(hBanner, nullptr);
   HWND hText = FindControl(hSetup, IDC_INSTRUCTIONS);
   RECT client;
   GetClientRect(hSetup, &client);
@@ -126,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, InstructionsTest,
 TEST_F(InstallerTest, TheFileLabelIsAsWideAsTheFileBar) {
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   const RECT label = ChildRect(hSetup, FindControl(hSetup, IDC_FILE_LABEL));
   const RECT bar = ChildRect(hSetup, FindControl(hSetup, IDC_FILE_PROGRESS));
   EXPECT_EQ(label.left, bar.left);
@@ -144,14 +143,14 @@ TEST_F(InstallerTest, TheFileLabelIsAsWideAsTheFileBar) {
 HWND FocusOf(HWND hWindow) {
   GUITHREADINFO info = {};
   info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, NULL), &info)) return NULL;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, nullptr), &info)) return nullptr;
   return info.hwndFocus;
 }
 
 TEST_F(InstallerTest, NextIsTheOnlyDefaultAndTheDestinationHasTheFocus) {
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   DWORD_PTR nDefault = 0;
   ASSERT_TRUE(SendMessageTimeoutA(hSetup, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, 5000, &nDefault));
   EXPECT_EQ(HIWORD(nDefault), DC_HASDEFID);
@@ -166,7 +165,7 @@ TEST_F(InstallerTest, NextIsTheOnlyDefaultAndTheDestinationHasTheFocus) {
 
 struct EnterCase {
   const char* what;
-  const char* typed;  // typed into the destination box first; NULL: nothing
+  const char* typed;  // typed into the destination box first; nullptr: nothing
 };
 
 // Names the case in the test log.
@@ -177,39 +176,39 @@ class EnterTest : public InstallerTest, public ::testing::WithParamInterface<Ent
 TEST_P(EnterTest, InstallsWhereTheBoxSays) {
   const EnterCase& test = GetParam();
   std::string folder = GetDefaultFolder();
-  if (test.typed != NULL) {
+  if (test.typed != nullptr) {
     folder = test.typed;
     AddScratchPath(folder);
   }
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   HWND hEdit = FindControl(hSetup, IDC_DEST_DIR);
   ASSERT_TRUE(PollUntil([&] { return FocusOf(hSetup) == hEdit; })) << "the destination box has the focus";
-  if (test.typed != NULL) {
+  if (test.typed != nullptr) {
     ASSERT_TRUE(TypeText(hEdit, test.typed));
   }
   ASSERT_TRUE(PressKey(hSetup, VK_RETURN));
 
-  HWND hBox = NULL;
-  HWND hLicence = NULL;
+  HWND hBox = nullptr;
+  HWND hLicence = nullptr;
   PollUntil([&] {
     hBox = run.CurrentBox();
     hLicence = FindTopLevelWindow(run.GetId(), kLicenceCaption, "#32770", 0);
-    return hBox != NULL || hLicence != NULL || !run.IsRunning();
+    return hBox != nullptr || hLicence != nullptr || !run.IsRunning();
   });
-  EXPECT_EQ(hLicence, (HWND)NULL) << test.what << ": Enter went back to the licence page";
+  EXPECT_EQ(hLicence, nullptr) << test.what << ": Enter went back to the licence page";
   EXPECT_TRUE(run.IsRunning()) << test.what << ": Enter ended the installer";
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kInstallSuccess) << test.what;
   ASSERT_TRUE(AnswerMessageBox(hBox, IDOK));
   ASSERT_TRUE(run.WaitForExit());
   ExpectPayloadInstalledIn(folder);
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL);
+  EXPECT_NE(WaitForGroupWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnterTest,
-                         ::testing::Values(EnterCase{"Enter as the page opens", NULL},
+                         ::testing::Values(EnterCase{"Enter as the page opens", nullptr},
                                            EnterCase{"Enter after typing a folder", "C:\\bx-typed"}));
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "res/resource.h"
-#include "tests/driver/host_path.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
-#include "tests/support/installed_items.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
+#include "tests/support/driver/host_path.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
+#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ using SignedInstallerTest = InstallerTest;
 
 TEST_F(SignedInstallerTest, InstallsEveryFileAndTiesItIntoTheShellAsTheUnsignedOne) {
   const std::string installer = HostPathToWindows(BX_SIGNED_INSTALLER_PATH);
-  std::string built, signedBytes;
-  ASSERT_TRUE(ReadWholeFile(GetBuiltInstaller(), &built));
-  ASSERT_TRUE(ReadWholeFile(installer, &signedBytes)) << installer;
+  const std::string built = ReadWholeFile(GetBuiltInstaller());
+  const std::string signedBytes = ReadWholeFile(installer);
+  ASSERT_GT(built.size(), kHeaderBytes) << "the built installer is read";
   ASSERT_GT(signedBytes.size(), built.size()) << "a certificate table stands behind the archive";
   EXPECT_TRUE(signedBytes.compare(kHeaderBytes, built.size() - kHeaderBytes, built, kHeaderBytes,
                                   built.size() - kHeaderBytes) == 0)
@@ -41,7 +42,7 @@ TEST_F(SignedInstallerTest, InstallsEveryFileAndTiesItIntoTheShellAsTheUnsignedO
 
   CInstallerRun run(installer);
   HWND hSetup = run.StartAndOpenSetup();
-  ASSERT_NE(hSetup, (HWND)NULL);
+  ASSERT_NE(hSetup, nullptr);
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_INSTRUCTIONS)), kChangeHint) << "it found its payload";
   EXPECT_EQ(ReadWindowText(FindControl(hSetup, IDC_DEST_DIR)), GetDefaultDestination());
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
@@ -52,7 +53,7 @@ TEST_F(SignedInstallerTest, InstallsEveryFileAndTiesItIntoTheShellAsTheUnsignedO
   EXPECT_TRUE(ReadShortcut(GetDesktopShortcut()).bLoaded);
   EXPECT_TRUE(ReadShortcut(GetGroupShortcut()).bLoaded);
   EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kExpectedUninstallKey));
-  EXPECT_NE(WaitForGroupWindow(), (HWND)NULL) << "the program group is opened in a folder window";
+  EXPECT_NE(WaitForGroupWindow(), nullptr) << "the program group is opened in a folder window";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ ScreenPixels CaptureFromScreen(HWND hWnd) {
   int nHeight = rcWindow.bottom - rcWindow.top;
   if (nWidth <= 0 || nHeight <= 0) return capture;
 
-  HDC hScreenDC = GetDC(NULL);
+  HDC hScreenDC = GetDC(nullptr);
   HDC hMemDC = CreateCompatibleDC(hScreenDC);
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -17,9 +17,9 @@ ScreenPixels CaptureFromScreen(HWND hWnd) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  void* pBits = NULL;
-  HBITMAP hBitmap = CreateDIBSection(hMemDC, &info, DIB_RGB_COLORS, &pBits, NULL, 0);
-  if (hBitmap != NULL) {
+  void* pBits = nullptr;
+  HBITMAP hBitmap = CreateDIBSection(hMemDC, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+  if (hBitmap != nullptr) {
     HGDIOBJ hOld = SelectObject(hMemDC, hBitmap);
     BitBlt(hMemDC, 0, 0, nWidth, nHeight, hScreenDC, rcWindow.left, rcWindow.top, SRCCOPY);
     GdiFlush();
@@ -35,6 +35,6 @@ ScreenPixels CaptureFromScreen(HWND hWnd) {
     DeleteObject(hBitmap);
   }
   DeleteDC(hMemDC);
-  ReleaseDC(NULL, hScreenDC);
+  ReleaseDC(nullptr, hScreenDC);
   return capture;
 }

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "payload/brindlewax_window.h"
-#include "tests/driver/driven_process.h"
-#include "tests/driver/host_path.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/host_path.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST_P(BrindlewaxWindowTest, ShowsProductAndVersionAndCloses) {
   std::string program = HostPathToWindows(BX_PAYLOAD_BUILD_DIR) + "\\Brindlewax.exe";
   ASSERT_TRUE(app.Start("\"" + program + "\"")) << program;
   HWND hWindow = FindTopLevelWindow(app.GetId(), BX_APP_CAPTION);
-  ASSERT_NE(hWindow, (HWND)NULL) << "no window captioned " BX_APP_CAPTION;
+  ASSERT_NE(hWindow, nullptr) << "no window captioned " BX_APP_CAPTION;
 
   EXPECT_EQ(ReadWindowText(FindControl(hWindow, kAppTitleId)), std::string("Brindlewax ") + BX_PRODUCT_VERSION);
   EXPECT_EQ(ReadWindowText(FindControl(hWindow, kAppTitleId)), "Brindlewax 1.0.0.1");

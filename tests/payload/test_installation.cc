@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "payload_files.h"
-#include "tests/driver/host_path.h"
+#include "tests/support/driver/host_path.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
 
 bool WriteStringValue(HKEY hKey, const char* name, const std::string& data) {
   return RegSetValueExA(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
@@ -25,14 +25,14 @@ std::string GetBuiltPayloadFile(const std::string& name) {
 }
 
 bool WriteShortcut(const std::string& target, const std::string& linkPath, const std::string& description) {
-  IShellLinkA* pLink = NULL;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  IShellLinkA* pLink = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                               reinterpret_cast<void**>(&pLink)))) {
     return false;
   }
   pLink->SetPath(target.c_str());
   pLink->SetDescription(description.c_str());
-  IPersistFile* pFile = NULL;
+  IPersistFile* pFile = nullptr;
   HRESULT hr = pLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pFile));
   if (SUCCEEDED(hr)) {
     WCHAR widePath[MAX_PATH];
@@ -64,12 +64,6 @@ std::string CTestInstallation::GetInstalledFile(const std::string& name) const {
   return m_strInstallFolder + "\\" + name;
 }
 
-std::string CTestInstallation::GetDesktopShortcut() { return GetShellFolder(CSIDL_DESKTOP) + "\\Brindlewax.lnk"; }
-
-std::string CTestInstallation::GetGroupFolder() { return GetShellFolder(CSIDL_PROGRAMS) + "\\Brindlewax"; }
-
-std::string CTestInstallation::GetGroupShortcut() { return GetGroupFolder() + "\\Brindlewax.lnk"; }
-
 bool CTestInstallation::Fail(const std::string& reason) {
   m_strError = reason;
   return false;
@@ -80,7 +74,7 @@ bool CTestInstallation::Create() {
   if (GetShellFolder(CSIDL_DESKTOP).empty() || GetShellFolder(CSIDL_PROGRAMS).empty()) {
     return Fail("the desktop or the programs folder cannot be resolved");
   }
-  if (!CreateDirectoryA(m_strRootFolder.c_str(), NULL) || !CreateDirectoryA(m_strInstallFolder.c_str(), NULL)) {
+  if (!CreateDirectoryA(m_strRootFolder.c_str(), nullptr) || !CreateDirectoryA(m_strInstallFolder.c_str(), nullptr)) {
     return Fail("cannot create " + m_strInstallFolder);
   }
   for (size_t i = 0; i < kPayloadFileCount; ++i) {
@@ -91,16 +85,16 @@ bool CTestInstallation::Create() {
   }
 
   std::string target = GetInstalledFile("Brindlewax.exe");
-  CoInitialize(NULL);
+  CoInitialize(nullptr);
   bool bLinks = WriteShortcut(target, GetDesktopShortcut(), "Bx") &&
-                (PathExists(GetGroupFolder()) || CreateDirectoryA(GetGroupFolder().c_str(), NULL)) &&
+                (PathExists(GetGroupFolder()) || CreateDirectoryA(GetGroupFolder().c_str(), nullptr)) &&
                 WriteShortcut(target, GetGroupShortcut(), "Bx");
   CoUninitialize();
   if (!bLinks) return Fail("cannot write the shortcuts");
 
-  HKEY hKey = NULL;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
-                      &hKey, NULL) != ERROR_SUCCESS) {
+  HKEY hKey = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &hKey, nullptr) != ERROR_SUCCESS) {
     return Fail("cannot create the uninstall key");
   }
   bool bValues = WriteStringValue(hKey, "DisplayName", "Brindlewax") &&

@@ -28,10 +28,6 @@ class CTestInstallation {
   std::string GetInstalledFile(const std::string& name) const;
   std::string GetUninstaller() const { return GetInstalledFile("Bxuninstall.exe"); }
 
-  static std::string GetDesktopShortcut();
-  static std::string GetGroupFolder();
-  static std::string GetGroupShortcut();
-
  private:
   bool Fail(const std::string& reason);
 

@@ -15,11 +15,12 @@
 
 #include "payload/uninstall_codes.h"
 #include "payload_files.h"
-#include "tests/driver/driven_process.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/window_search.h"
 #include "tests/payload/test_installation.h"
+#include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/window_search.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::set<std::string> ListTempCopies() {
 }
 
 bool KeyExists(const std::string& path) {
-  HKEY hKey = NULL;
+  HKEY hKey = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
   RegCloseKey(hKey);
   return true;
@@ -59,7 +60,7 @@ bool KeyExists(const std::string& path) {
 std::string ReadStringValue(const std::string& keyPath, const char* name) {
   char buffer[1024] = {};
   DWORD nSize = sizeof buffer - 1;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, keyPath.c_str(), name, RRF_RT_REG_SZ, NULL, buffer, &nSize) !=
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, keyPath.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &nSize) !=
       ERROR_SUCCESS) {
     return "<missing>";
   }
@@ -70,12 +71,12 @@ std::string ReadStringValue(const std::string& keyPath, const char* name) {
 bool IsScheduledForRemovalAtRestart(const std::string& path) {
   DWORD nSize = 0;
   const char* key = "System\\CurrentControlSet\\Control\\Session Manager";
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, NULL, NULL,
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
                    &nSize) != ERROR_SUCCESS) {
     return false;
   }
   std::vector<char> buffer(nSize + 2, '\0');
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, NULL,
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
                    buffer.data(), &nSize) != ERROR_SUCCESS) {
     return false;
   }
@@ -116,7 +117,7 @@ class CTempCopySweeper {
 class UninstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(NULL);
+    CoInitialize(nullptr);
     ASSERT_FALSE(KeyExists(std::string(kExpectedUninstallKey))) << "left over from another run";
     ASSERT_TRUE(m_installation.Create()) << m_installation.GetError();
   }
@@ -133,7 +134,7 @@ class UninstallTest : public ::testing::Test {
     ASSERT_TRUE(m_uninstaller.Start("\"" + m_installation.GetUninstaller() + "\"",
                                     m_installation.GetInstallFolder()));
     HWND hBox = FindMessageBox(m_uninstaller.GetId(), BX_UNINSTALL_CAPTION);
-    ASSERT_NE(hBox, (HWND)NULL) << "no confirmation";
+    ASSERT_NE(hBox, nullptr) << "no confirmation";
     EXPECT_EQ(ReadMessageBoxText(hBox), kConfirmText);
     EXPECT_TRUE(HasMessageBoxButton(hBox, IDYES));
     ASSERT_TRUE(AnswerMessageBox(hBox, nAnswer));
@@ -144,7 +145,7 @@ class UninstallTest : public ::testing::Test {
   // the copy to end. Returns the report's text.
   std::string FinishReport() {
     HWND hBox = FindMessageBox(0, BX_UNINSTALL_CAPTION);
-    if (hBox == NULL) {
+    if (hBox == nullptr) {
       ADD_FAILURE() << "no closing report";
       return std::string();
     }
@@ -159,11 +160,8 @@ class UninstallTest : public ::testing::Test {
   }
 
   void AddUnrelatedFile(const std::string& path) {
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << path;
-    DWORD nWritten = 0;
-    WriteFile(hFile, "keep me", 7, &nWritten, NULL);
-    CloseHandle(hFile);
+    ASSERT_FALSE(PathExists(path)) << path << " is there already";
+    ASSERT_TRUE(WriteWholeFile(path, "keep me"));
     m_unrelatedPaths.push_back(path);
   }
 
@@ -174,8 +172,8 @@ class UninstallTest : public ::testing::Test {
   }
 
   void ExpectShellItemsAndKeyGone() {
-    EXPECT_FALSE(PathExists(CTestInstallation::GetDesktopShortcut()));
-    EXPECT_FALSE(PathExists(CTestInstallation::GetGroupShortcut()));
+    EXPECT_FALSE(PathExists(GetDesktopShortcut()));
+    EXPECT_FALSE(PathExists(GetGroupShortcut()));
     EXPECT_FALSE(KeyExists(std::string(kExpectedUninstallKey)));
   }
 
@@ -197,13 +195,14 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   ASSERT_TRUE(WriteShortcut("C:\\windows\\notepad.exe", otherLink, "Notes"));
   m_unrelatedPaths.push_back(otherLink);
   std::string otherGroup = GetShellFolder(CSIDL_PROGRAMS) + "\\Brindlewax Extras";
-  ASSERT_TRUE(CreateDirectoryA(otherGroup.c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(otherGroup.c_str(), nullptr));
   m_unrelatedPaths.push_back(otherGroup);
   AddUnrelatedFile(otherGroup + "\\Brindlewax.lnk");
   std::string otherKey = std::string(kExpectedUninstallKey) + "Tools";
-  HKEY hKey = NULL;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, otherKey.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &hKey, NULL),
-            ERROR_SUCCESS);
+  HKEY hKey = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, otherKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+      ERROR_SUCCESS);
   RegSetValueExA(hKey, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("Tools"), 6);
   RegCloseKey(hKey);
   m_unrelatedKeys.push_back(otherKey);
@@ -218,7 +217,7 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   ExpectPayloadFilesGone();
   EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
   ExpectShellItemsAndKeyGone();
-  EXPECT_FALSE(PathExists(CTestInstallation::GetGroupFolder()));
+  EXPECT_FALSE(PathExists(GetGroupFolder()));
 
   EXPECT_TRUE(PathExists(m_installation.GetRootFolder() + "\\Unrelated.txt"));
   EXPECT_TRUE(PathExists(otherLink));
@@ -240,8 +239,8 @@ TEST_F(UninstallTest, NoChangesNothing) {
   for (size_t i = 0; i < kPayloadFileCount; ++i) {
     EXPECT_TRUE(PathExists(m_installation.GetInstalledFile(kPayloadFileNames[i]))) << kPayloadFileNames[i];
   }
-  EXPECT_TRUE(PathExists(CTestInstallation::GetDesktopShortcut()));
-  EXPECT_TRUE(PathExists(CTestInstallation::GetGroupShortcut()));
+  EXPECT_TRUE(PathExists(GetDesktopShortcut()));
+  EXPECT_TRUE(PathExists(GetGroupShortcut()));
   std::string key = std::string(kExpectedUninstallKey);
   EXPECT_EQ(ReadStringValue(key, "DisplayName"), "Brindlewax");
   EXPECT_EQ(ReadStringValue(key, "UninstallString"), m_installation.GetUninstaller());
@@ -250,23 +249,23 @@ TEST_F(UninstallTest, NoChangesNothing) {
 
 TEST_F(UninstallTest, FoldersThatHoldOtherFilesAreKeptAndNamed) {
   AddUnrelatedFile(m_installation.GetInstallFolder() + "\\My recipes.txt");
-  AddUnrelatedFile(CTestInstallation::GetGroupFolder() + "\\Recipes.url");
+  AddUnrelatedFile(GetGroupFolder() + "\\Recipes.url");
 
   RunAndAnswer(IDYES);
   std::string expected = std::string(kRemovedText) + "\n\n" + kKeptText + "\n" +
-                         CTestInstallation::GetGroupFolder() + "\n" + m_installation.GetInstallFolder();
+                         GetGroupFolder() + "\n" + m_installation.GetInstallFolder();
   EXPECT_EQ(FinishReport(), expected);
   EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallDone);
 
   ExpectPayloadFilesGone();
   ExpectShellItemsAndKeyGone();
   EXPECT_TRUE(PathExists(m_installation.GetInstallFolder() + "\\My recipes.txt"));
-  EXPECT_TRUE(PathExists(CTestInstallation::GetGroupFolder() + "\\Recipes.url"));
+  EXPECT_TRUE(PathExists(GetGroupFolder() + "\\Recipes.url"));
 }
 
 TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
   std::string busy = m_installation.GetInstalledFile("Samples.dat");
-  HANDLE hBusy = CreateFileA(busy.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE hBusy = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(hBusy, INVALID_HANDLE_VALUE);
 
   RunAndAnswer(IDYES);
@@ -282,7 +281,7 @@ TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
     EXPECT_FALSE(PathExists(m_installation.GetInstalledFile(kPayloadFileNames[i]))) << kPayloadFileNames[i];
   }
   ExpectShellItemsAndKeyGone();
-  EXPECT_FALSE(PathExists(CTestInstallation::GetGroupFolder()));
+  EXPECT_FALSE(PathExists(GetGroupFolder()));
 }
 
 }  // namespace

@@ -159,16 +159,38 @@ TEST_F(ReaderTest, ARefusedDirectoryEmptiesTheTableLeftByAnEarlierRead) {
   EXPECT_EQ(m_archive.GetEntryCount(), 0);
 }
 
+// Every read the reader makes is failed once, each in a run of its own; the
+// number of reads comes from a clean run counted by the same double, so the
+// sweep follows the reader when its reads change. Each run first reads the
+// directory cleanly, so that a refusal must also empty a filled table.
 TEST_F(ReaderTest, AFailingReadIsRefusedNotThrown) {
   HandArchive hand("MZ");
   hand.Add("a.txt", "a");
   m_strPath = PutFile(m_dir, "setup.exe", hand.Bytes());
-  for (int n = 1; n <= 8; ++n) {
+  int nReads = 0;
+  {
     FaultyEnv env;
     CSfxArchive archive(&env);
+    ASSERT_EQ(archive.ReadDirectory(m_strPath.c_str()), SFX_OK);
+    nReads = env.GetReadCount();
+  }
+  ASSERT_GT(nReads, 0) << "the clean run reads the file";
+  for (int n = 1; n <= nReads; ++n) {
+    FaultyEnv env;
+    CSfxArchive archive(&env);
+    ASSERT_EQ(archive.ReadDirectory(m_strPath.c_str()), SFX_OK);
+    ASSERT_EQ(archive.GetEntryCount(), 1);
     env.FailNthRead(n);
-    EXPECT_EQ(archive.ReadDirectory(m_strPath.c_str()), SFX_ERR_OPEN_ARCHIVE) << "read " << n;
-    EXPECT_EQ(archive.GetEntryCount(), 0);
+    // ReadDirectory's contract: a file that cannot be read gives
+    // SFX_ERR_OPEN_ARCHIVE, as one that cannot be opened does. Its content
+    // is sound, so SFX_ERR_NOT_ARCHIVE (a file that holds no archive) would
+    // be wrong, and the failure names the injected error, not a format fault.
+    EXPECT_EQ(archive.ReadDirectory(m_strPath.c_str()), SFX_ERR_OPEN_ARCHIVE) << "read " << n << " of " << nReads;
+    EXPECT_EQ(archive.GetEntryCount(), 0) << "read " << n;
+    ASSERT_EQ(archive.GetFailures().size(), 1u) << "read " << n;
+    const std::string reason = archive.GetFailures()[0].m_strReason.GetString();
+    EXPECT_NE(reason.find(env.DescribeError(FaultyEnv::kInjectedError).GetString()), std::string::npos)
+        << "read " << n << ": " << reason;
   }
 }
 

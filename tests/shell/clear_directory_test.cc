@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/shell/scratch_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,48 +20,35 @@ struct ClearCase {
   const char* szLabel;
   std::vector<Entry> entries;
   bool bTrailingBackslash;
-  std::set<std::string> remaining;  // names expected directly in the folder afterwards
+  std::vector<std::string> remaining;  // names expected directly in the folder afterwards, sorted
 };
-
-std::set<std::string> NamesIn(const CString& folder) {
-  std::set<std::string> names;
-  WIN32_FIND_DATAA findData;
-  HANDLE hFind = FindFirstFileA(folder + "\\*", &findData);
-  if (hFind == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string strName = findData.cFileName;
-    if (strName != "." && strName != "..") names.insert(strName);
-  } while (FindNextFileA(hFind, &findData));
-  FindClose(hFind);
-  return names;
-}
 
 class ClearDirectoryTest : public ::testing::TestWithParam<ClearCase> {};
 
 TEST_P(ClearDirectoryTest, DeletesOnlyTheFilesDirectlyInside) {
   const ClearCase& clearCase = GetParam();
-  CScratchFolder scratch;
+  TempDir scratch;
   for (const Entry& entry : clearCase.entries) {
-    CString strPath = scratch.PathOf(entry.szName);
+    const std::string path = scratch.File(entry.szName);
     if (entry.nAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ASSERT_TRUE(CreateDirectoryA(strPath, nullptr));
-      ASSERT_TRUE(WriteTextFile(strPath + "\\inner.txt", "kept"));
+      ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+      ASSERT_TRUE(WriteWholeFile(path + "\\inner.txt", "kept"));
     } else {
-      ASSERT_TRUE(WriteTextFile(strPath, "some bytes"));
+      ASSERT_TRUE(WriteWholeFile(path, "some bytes"));
       if (entry.nAttributes != FILE_ATTRIBUTE_NORMAL) {
-        ASSERT_TRUE(SetFileAttributesA(strPath, entry.nAttributes));
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), entry.nAttributes));
       }
     }
   }
 
-  CString strFolder = scratch.GetPath();
+  CString strFolder = scratch.Path();
   if (clearCase.bTrailingBackslash) strFolder += "\\";
   ClearDirectory(strFolder);
 
-  EXPECT_EQ(NamesIn(scratch.GetPath()), clearCase.remaining);
+  EXPECT_EQ(ListFolder(scratch.Path()), clearCase.remaining);
   for (const Entry& entry : clearCase.entries) {
     if (entry.nAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      EXPECT_EQ(NamesIn(scratch.PathOf(entry.szName)), std::set<std::string>{"inner.txt"})
+      EXPECT_EQ(ListFolder(scratch.File(entry.szName)), std::vector<std::string>{"inner.txt"})
           << entry.szName;
     }
   }
@@ -108,32 +94,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.szLabel); });
 
 TEST(ClearDirectory, KeepsTheFolderItself) {
-  CScratchFolder scratch;
-  ASSERT_TRUE(WriteTextFile(scratch.PathOf("a.txt"), "x"));
-  ClearDirectory(scratch.GetPath() + "\\");
-  DWORD nAttributes = GetFileAttributesA(scratch.GetPath());
+  TempDir scratch;
+  ASSERT_TRUE(WriteWholeFile(scratch.File("a.txt"), "x"));
+  ClearDirectory(scratch.Path() + "\\");
+  DWORD nAttributes = GetFileAttributesA(scratch.Path().c_str());
   ASSERT_NE(nAttributes, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(nAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 TEST(ClearDirectory, FolderThatDoesNotExistTouchesNothing) {
-  CScratchFolder scratch;
-  ASSERT_TRUE(WriteTextFile(scratch.PathOf("a.txt"), "x"));
+  TempDir scratch;
+  ASSERT_TRUE(WriteWholeFile(scratch.File("a.txt"), "x"));
   // A missing folder beside the file: the search cannot start.
-  ClearDirectory(scratch.PathOf("missing"));
-  EXPECT_EQ(NamesIn(scratch.GetPath()), std::set<std::string>{"a.txt"});
+  ClearDirectory(scratch.File("missing"));
+  EXPECT_EQ(ListFolder(scratch.Path()), std::vector<std::string>{"a.txt"});
 }
 
 TEST(ClearDirectory, FileHeldOpenStaysAndTheRestGo) {
-  CScratchFolder scratch;
-  ASSERT_TRUE(WriteTextFile(scratch.PathOf("a.txt"), "x"));
-  ASSERT_TRUE(WriteTextFile(scratch.PathOf("busy.dat"), "x"));
-  ASSERT_TRUE(WriteTextFile(scratch.PathOf("c.txt"), "x"));
-  HANDLE hBusy = CreateFileA(scratch.PathOf("busy.dat"), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  TempDir scratch;
+  ASSERT_TRUE(WriteWholeFile(scratch.File("a.txt"), "x"));
+  ASSERT_TRUE(WriteWholeFile(scratch.File("busy.dat"), "x"));
+  ASSERT_TRUE(WriteWholeFile(scratch.File("c.txt"), "x"));
+  HANDLE hBusy = CreateFileA(scratch.File("busy.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(hBusy, INVALID_HANDLE_VALUE);
-  ClearDirectory(scratch.GetPath());
-  EXPECT_EQ(NamesIn(scratch.GetPath()), std::set<std::string>{"busy.dat"});
+  ClearDirectory(scratch.Path());
+  EXPECT_EQ(ListFolder(scratch.Path()), std::vector<std::string>{"busy.dat"});
   CloseHandle(hBusy);
 }
 

@@ -3,49 +3,16 @@
 #include "shell/shortcut.h"
 
 #include <gtest/gtest.h>
-#include <objidl.h>
-#include <shlobj.h>
+#include <objbase.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-#include "tests/shell/scratch_folder.h"
+#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-struct LinkContents {
-  HRESULT hLoad = E_FAIL;
-  std::string strTarget;
-  std::string strDescription;
-};
-
-// Loads the link file at `linkPath` into a fresh shell link object and reads
-// its target and description.
-LinkContents ReadShortcut(const CString& linkPath) {
-  LinkContents contents;
-  IShellLinkA* pShellLink = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              reinterpret_cast<void**>(&pShellLink))))
-    return contents;
-  IPersistFile* pPersistFile = nullptr;
-  if (SUCCEEDED(pShellLink->QueryInterface(IID_IPersistFile,
-                                           reinterpret_cast<void**>(&pPersistFile)))) {
-    WCHAR wszPath[MAX_PATH * 2];
-    MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wszPath, MAX_PATH * 2);
-    contents.hLoad = pPersistFile->Load(wszPath, STGM_READ);
-    if (SUCCEEDED(contents.hLoad)) {
-      char szText[MAX_PATH * 2] = "";
-      if (SUCCEEDED(pShellLink->GetPath(szText, sizeof(szText), nullptr, SLGP_RAWPATH)))
-        contents.strTarget = szText;
-      szText[0] = '\0';
-      if (SUCCEEDED(pShellLink->GetDescription(szText, sizeof(szText))))
-        contents.strDescription = szText;
-    }
-    pPersistFile->Release();
-  }
-  pShellLink->Release();
-  return contents;
-}
 
 class ShortcutTest : public ::testing::Test {
  protected:
@@ -60,57 +27,61 @@ class ShortcutTest : public ::testing::Test {
 
   // A link path in the scratch folder of exactly `length` characters.
   CString LinkPathOfLength(int length) const {
-    CString strPath = m_scratch.GetPath() + "\\";
+    CString strPath = m_scratch.Path() + "\\";
     while (strPath.GetLength() < length - 4) strPath += 'n';
     return strPath + ".lnk";
   }
 
-  CScratchFolder m_scratch;
+  TempDir m_scratch;
   CString m_strProgram;
 };
 
-TEST_F(ShortcutTest, WritesTargetAndDescription) {
-  CString strLink = m_scratch.PathOf("Brindlewax.lnk");
-  ASSERT_EQ(CreateShortcut(m_strProgram, strLink, "Bx"), S_OK);
-  LinkContents contents = ReadShortcut(strLink);
-  ASSERT_EQ(contents.hLoad, S_OK);
-  EXPECT_STRCASEEQ(contents.strTarget.c_str(), m_strProgram.GetString());
+// One save: what stands at the link's path before, the link written, and
+// the link read back through a fresh shell link object.
+struct SaveCase {
+  const char* pszName;
+  enum Before { kNothing, kLinkToAnotherProgram, kFileThatIsNoLink } before;
+  bool bMissingTarget;  // the target is a path where nothing is, not this program
+};
+
+class ShortcutSaveTest : public ShortcutTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ShortcutSaveTest, WritesTargetAndDescription) {
+  const SaveCase& saveCase = GetParam();
+  const std::string link = m_scratch.File("Brindlewax.lnk");
+  if (saveCase.before == SaveCase::kLinkToAnotherProgram) {
+    const std::string other = m_scratch.File("other.exe");
+    ASSERT_TRUE(WriteWholeFile(other, "MZ"));
+    ASSERT_EQ(CreateShortcut(other, link, "first"), S_OK);
+    ShortcutRead first = ReadShortcut(link);
+    ASSERT_TRUE(first.bLoaded);
+    ASSERT_STRCASEEQ(first.strTarget.c_str(), other.c_str()) << "the older link points elsewhere";
+  } else if (saveCase.before == SaveCase::kFileThatIsNoLink) {
+    ASSERT_TRUE(WriteWholeFile(link, "not a shell link"));
+    ASSERT_FALSE(ReadShortcut(link).bLoaded) << "the older file is no link";
+  }
+  const std::string target = saveCase.bMissingTarget ? m_scratch.File("no such program.exe") : m_strProgram.GetString();
+
+  ASSERT_EQ(CreateShortcut(target, link, "Bx"), S_OK);
+  ShortcutRead contents = ReadShortcut(link);
+  ASSERT_TRUE(contents.bLoaded);
+  EXPECT_STRCASEEQ(contents.strTarget.c_str(), target.c_str());
   EXPECT_EQ(contents.strDescription, "Bx");
 }
 
-TEST_F(ShortcutTest, ReplacesAnExistingLink) {
-  CString strLink = m_scratch.PathOf("Brindlewax.lnk");
-  CString strOtherTarget = m_scratch.PathOf("other.exe");
-  ASSERT_TRUE(WriteTextFile(strOtherTarget, "MZ"));
-  ASSERT_EQ(CreateShortcut(strOtherTarget, strLink, "first"), S_OK);
-  ASSERT_EQ(CreateShortcut(m_strProgram, strLink, "second"), S_OK);
-  LinkContents contents = ReadShortcut(strLink);
-  ASSERT_EQ(contents.hLoad, S_OK);
-  EXPECT_STRCASEEQ(contents.strTarget.c_str(), m_strProgram.GetString());
-  EXPECT_EQ(contents.strDescription, "second");
-}
-
-TEST_F(ShortcutTest, ReplacesAFileThatIsNoLink) {
-  CString strLink = m_scratch.PathOf("Brindlewax.lnk");
-  ASSERT_TRUE(WriteTextFile(strLink, "not a shell link"));
-  ASSERT_EQ(CreateShortcut(m_strProgram, strLink, "Bx"), S_OK);
-  EXPECT_EQ(ReadShortcut(strLink).hLoad, S_OK);
-}
-
-TEST_F(ShortcutTest, SavesATargetThatDoesNotExist) {
-  CString strLink = m_scratch.PathOf("Missing.lnk");
-  CString strMissing = m_scratch.PathOf("no such program.exe");
-  ASSERT_EQ(CreateShortcut(strMissing, strLink, "Bx"), S_OK);
-  LinkContents contents = ReadShortcut(strLink);
-  ASSERT_EQ(contents.hLoad, S_OK);
-  EXPECT_EQ(contents.strDescription, "Bx");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortcutSaveTest,
+    ::testing::Values(SaveCase{"NewLink", SaveCase::kNothing, false},
+                      SaveCase{"ReplacesAnExistingLink", SaveCase::kLinkToAnotherProgram, false},
+                      SaveCase{"ReplacesAFileThatIsNoLink", SaveCase::kFileThatIsNoLink, false},
+                      SaveCase{"SavesATargetThatDoesNotExist", SaveCase::kNothing, true}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.pszName); });
 
 TEST_F(ShortcutTest, LinkPathOfMaximumLengthIsSaved) {
   CString strLink = LinkPathOfLength(MAX_PATH - 1);
   ASSERT_EQ(strLink.GetLength(), MAX_PATH - 1);
   ASSERT_EQ(CreateShortcut(m_strProgram, strLink, "Bx"), S_OK);
-  EXPECT_EQ(ReadShortcut(strLink).hLoad, S_OK);
+  EXPECT_TRUE(ReadShortcut(strLink.GetString()).bLoaded);
 }
 
 class TooLongLinkPathTest : public ShortcutTest, public ::testing::WithParamInterface<int> {};
@@ -120,12 +91,9 @@ TEST_P(TooLongLinkPathTest, IsRefusedAndNothingIsSaved) {
   ASSERT_EQ(strLink.GetLength(), GetParam());
   EXPECT_EQ(CreateShortcut(m_strProgram, strLink, "Bx"),
             HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
-  EXPECT_FALSE(PathExists(strLink));
+  EXPECT_FALSE(PathExists(strLink.GetString()));
   // No shortened name either: the scratch folder stays empty.
-  WIN32_FIND_DATAA findData;
-  HANDLE hFind = FindFirstFileA(m_scratch.PathOf("*.lnk"), &findData);
-  EXPECT_EQ(hFind, INVALID_HANDLE_VALUE) << findData.cFileName;
-  if (hFind != INVALID_HANDLE_VALUE) FindClose(hFind);
+  EXPECT_EQ(ListFolder(m_scratch.Path()), std::vector<std::string>{});
 }
 
 // MAX_PATH characters leave no room for the terminator.

@@ -1,5 +1,6 @@
-// Reading back, and removing, what an installation leaves on the machine:
-// files and folders, shell link files and the values of registry keys.
+// Reading back what an installation leaves in the shell and the registry:
+// where its shell items belong, shell link files, the values of registry keys
+// and windows by their caption. Files and folders: tests/support/temp_dir.h.
 #pragma once
 
 #include <windows.h>
@@ -12,23 +13,16 @@
 // own copy, not the product's constant.
 extern const char kExpectedUninstallKey[];
 
-// The shell's path of a special folder (a CSIDL number); empty when unknown.
+// The shell's path of a special folder (a CSIDL number), read straight from
+// the shell (SHGetSpecialFolderPathA), not through the product's lookup;
+// empty when unknown.
 std::string GetShellFolder(int nFolder);
 
-bool PathExists(const std::string& path);
-bool IsFolder(const std::string& path);
-
-// The whole content of the file at `path`; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* pContent);
-// Creates or replaces the file at `path` with `content`; false on failure.
-bool WriteWholeFile(const std::string& path, const std::string& content);
-
-// The names directly inside `folder` (files and subfolders, not . and ..),
-// sorted; empty when the folder cannot be searched.
-std::vector<std::string> ListFolder(const std::string& folder);
-
-// Removes `path` with everything below it, read-only files included.
-void RemoveTree(const std::string& path);
+// Where an installation's shell items belong, as the product's description
+// places them: the desktop shortcut, the program group and its shortcut.
+std::string GetDesktopShortcut();
+std::string GetGroupFolder();
+std::string GetGroupShortcut();
 
 // A shell link file as IShellLinkA reads it back.
 struct ShortcutRead {

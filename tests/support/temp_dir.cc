@@ -16,53 +16,37 @@
 
 namespace {
 
+// The names in the folder, "." and ".." left out, in the system's order;
+// false when the folder cannot be searched.
+bool ReadFolderNames(const std::string& path, std::vector<std::string>* pNames) {
 #if defined(_WIN32)
-void RemoveTree(const std::string& path) {
   WIN32_FIND_DATAA found;
   HANDLE hFind = FindFirstFileA((path + "\\*").c_str(), &found);
-  if (hFind != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "\\" + name;
-      SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        DeleteFileA(child.c_str());
-      }
-    } while (FindNextFileA(hFind, &found));
-    FindClose(hFind);
-  }
-  RemoveDirectoryA(path.c_str());
-}
+  if (hFind == INVALID_HANDLE_VALUE) return false;
+  do {
+    std::string name = found.cFileName;
+    if (name != "." && name != "..") pNames->push_back(name);
+  } while (FindNextFileA(hFind, &found));
+  FindClose(hFind);
 #else
-void RemoveTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "/" + name;
-      struct stat info;
-      if (lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        RemoveTree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return false;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") pNames->push_back(name);
   }
-  rmdir(path.c_str());
-}
+  closedir(dir);
 #endif
+  return true;
+}
 
 }  // namespace
 
 TempDir::TempDir() {
 #if defined(_WIN32)
   char base[MAX_PATH];
-  GetTempPathA(MAX_PATH, base);
-  for (unsigned attempt = 0; m_strPath.empty() && attempt < 1000; ++attempt) {
+  DWORD nLength = GetTempPathA(MAX_PATH, base);
+  for (unsigned attempt = 0; nLength != 0 && nLength < MAX_PATH && m_strPath.empty() && attempt < 1000; ++attempt) {
     std::string candidate = std::string(base) + "bxtest" + std::to_string(GetCurrentProcessId()) + "_" +
                             std::to_string(GetTickCount() + attempt);
     if (CreateDirectoryA(candidate.c_str(), nullptr)) m_strPath = candidate;
@@ -88,10 +72,13 @@ const char* PathSeparator() {
 #endif
 }
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << path;
+  out.close();
+  if (out) return true;
+  ADD_FAILURE() << "cannot write " << path;
+  return false;
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -100,35 +87,78 @@ std::string ReadWholeFile(const std::string& path) {
     ADD_FAILURE() << "cannot read " << path << ": it is missing or cannot be opened";
     return std::string();
   }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    ADD_FAILURE() << "cannot read " << path << ": reading failed";
+    return std::string();
+  }
+  return bytes;
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {
   std::vector<std::string> names;
-#if defined(_WIN32)
-  WIN32_FIND_DATAA found;
-  HANDLE hFind = FindFirstFileA((path + "\\*").c_str(), &found);
-  if (hFind != INVALID_HANDLE_VALUE) {
-    do {
-      names.push_back(found.cFileName);
-    } while (FindNextFileA(hFind, &found));
-    FindClose(hFind);
+  if (!ReadFolderNames(path, &names)) {
+    ADD_FAILURE() << "cannot list " << path << ": it is missing or cannot be searched";
+    return names;
   }
-#else
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-    closedir(dir);
-  }
-#endif
-  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& name) { return name == "." || name == ".."; }),
-              names.end());
   std::sort(names.begin(), names.end());
   return names;
 }
 
+bool PathExists(const std::string& path) {
+#if defined(_WIN32)
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+#endif
+}
+
 bool FileExists(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
+#if defined(_WIN32)
+  DWORD nAttributes = GetFileAttributesA(path.c_str());
+  return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+#endif
+}
+
+bool IsFolder(const std::string& path) {
+#if defined(_WIN32)
+  DWORD nAttributes = GetFileAttributesA(path.c_str());
+  return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
+void RemoveTree(const std::string& path) {
+#if defined(_WIN32)
+  DWORD nAttributes = GetFileAttributesA(path.c_str());
+  if (nAttributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if ((nAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    DeleteFileA(path.c_str());
+    return;
+  }
+  std::vector<std::string> names;
+  ReadFolderNames(path, &names);
+  for (const std::string& name : names) RemoveTree(path + "\\" + name);
+  RemoveDirectoryA(path.c_str());
+#else
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    unlink(path.c_str());
+    return;
+  }
+  std::vector<std::string> names;
+  ReadFolderNames(path, &names);
+  for (const std::string& name : names) RemoveTree(path + "/" + name);
+  rmdir(path.c_str());
+#endif
 }
 
 std::string MixedContent(size_t size, unsigned seed) {

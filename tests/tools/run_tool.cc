@@ -1,13 +1,18 @@
 #include "tests/tools/run_tool.h"
 
+#include <gtest/gtest.h>
+
 #include "tests/support/temp_dir.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 #endif
 
 namespace {
@@ -54,6 +59,31 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
   return child;
 }
 
+// Polls `child` every millisecond until it has ended or `nLimitMs` has
+// passed. True, with its wait status in `*pStatus`, once it has ended.
+bool WaitForChild(pid_t child, int nLimitMs, int* pStatus) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nLimitMs);
+  for (;;) {
+    if (waitpid(child, pStatus, WNOHANG) == child) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(1000);
+  }
+}
+
+// Waits for `child` (at most kToolTimeoutMs); one that is still running then
+// is killed, reaped, and fails the running test. The wait status of a child
+// that ended by itself, -1 otherwise.
+int FinishChild(pid_t child, const std::string& program) {
+  int status = -1;
+  if (WaitForChild(child, kToolTimeoutMs, &status)) return status;
+  kill(child, SIGKILL);
+  int killed = 0;
+  bool bReaped = WaitForChild(child, 10000, &killed);
+  ADD_FAILURE() << program << " did not end within " << kToolTimeoutMs / 1000 << " s; it was killed"
+                << (bReaped ? "" : " but has not ended yet");
+  return -1;
+}
+
 }  // namespace
 
 InterruptedRun RunToolAndSignal(const std::string& program, const std::vector<std::string>& args,
@@ -75,10 +105,7 @@ InterruptedRun RunToolAndSignal(const std::string& program, const std::vector<st
       usleep(1000);
     }
   }
-  if (child > 0) {
-    int waited = 0;
-    if (waitpid(child, &waited, 0) == child) status = waited;
-  }
+  if (child > 0) status = FinishChild(child, program);
   if (status != -1 && WIFEXITED(status)) result.run.nExitCode = WEXITSTATUS(status);
   result.run.strOut = ReadWholeFile(outPath);
   result.run.strErr = ReadWholeFile(errPath);
@@ -117,10 +144,16 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   startup.hStdError = hErr;
   PROCESS_INFORMATION process = {};
   if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    run.nExitCode = static_cast<int>(code);
+    if (WaitForSingleObject(process.hProcess, kToolTimeoutMs) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.hProcess, &code);
+      run.nExitCode = static_cast<int>(code);
+    } else {
+      TerminateProcess(process.hProcess, 1);
+      bool bEnded = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+      ADD_FAILURE() << program << " did not end within " << kToolTimeoutMs / 1000 << " s; it was ended"
+                    << (bEnded ? "" : " but has not ended yet");
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
@@ -128,8 +161,10 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   CloseHandle(hErr);
 #else
   pid_t child = StartChild(program, args, outPath, errPath);
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.nExitCode = WEXITSTATUS(status);
+  if (child > 0) {
+    int status = FinishChild(child, program);
+    if (status != -1 && WIFEXITED(status)) run.nExitCode = WEXITSTATUS(status);
+  }
 #endif
   run.strOut = ReadWholeFile(outPath);
   run.strErr = ReadWholeFile(errPath);

@@ -13,14 +13,22 @@ struct ToolRun {
   std::string strErr;
 };
 
-// Runs `program` with `args` (each passed as one argument) and waits for it.
-// Line ends in the output are "\n" on every system.
+// How long a program run by RunTool or RunToolAndSignal may take before it
+// is ended (killed) and the running test fails saying so; its exit code is
+// then -1. Far beyond any run of these tests, even under the 32-bit Wine in
+// qemu, and well within the test's own CTest limit, so that a hanging run
+// is reported as such.
+const int kToolTimeoutMs = 240000;
+
+// Runs `program` with `args` (each passed as one argument) and waits for it,
+// at most kToolTimeoutMs. Line ends in the output are "\n" on every system.
 // A program that cannot be started gives an exit code of -1.
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& args);
 
 #if !defined(_WIN32)
 // Runs `program` with `args` as RunTool does, and sends it `nSignal` as
-// soon as `ready` (polled every millisecond, for at most 60 s) returns true.
+// soon as `ready` (polled every millisecond, for at most 60 s) returns true;
+// then waits for it to end, at most kToolTimeoutMs, as RunTool does.
 // The result's nExitCode is the program's own exit status, or -1 when it
 // ended otherwise; bSignalled tells whether the signal was sent while the
 // program still ran.

@@ -341,7 +341,7 @@ TEST_F(SfxpackTest, ABuildNeverTouchesAFileOfTheUsersBesideOutput) {
 struct BuiltInStubCase {
   std::vector<std::string> archOption;  // empty: the default architecture
   const char* arch;
-  const char* stubPath;  // the stub built into the tool, empty when it has none
+  const char* stubPath;  // the stub built into the tool; empty only in a broken build
 };
 
 class SfxpackBuiltInStubTest : public SfxpackTest, public ::testing::WithParamInterface<BuiltInStubCase> {};
@@ -378,7 +378,10 @@ INSTANTIATE_TEST_SUITE_P(Architectures, SfxpackBuiltInStubTest,
 // signature appends a certificate table behind the trailer; sfxpack reads
 // the archive in front of it and names the signer, and osslsigncode, the
 // independent judge of the signature, accepts the file until a byte of the
-// payload changes.
+// payload changes. Nothing here is skipped: the build refuses to make an
+// sfxpack without both stubs and the bootstrap installs osslsigncode, so a
+// missing stub or signer is a failure (sign-installer names a missing
+// osslsigncode).
 const char kSignerName[] = "Signing Test Publisher";
 
 uint32_t Uint32At(const std::string& bytes, size_t at) {
@@ -400,7 +403,8 @@ std::pair<uint32_t, uint32_t> SecurityDirectory(const std::string& pe) {
 class SfxpackSignedTest : public SfxpackTest, public ::testing::WithParamInterface<BuiltInStubCase> {
  protected:
   void SetUp() override {
-    if (std::string(GetParam().stubPath).empty()) GTEST_SKIP() << "this sfxpack has no built-in stub to sign";
+    ASSERT_FALSE(std::string(GetParam().stubPath).empty())
+        << "this sfxpack was built without its " << GetParam().arch << " stub";
     ToolRun certificate = Script("test-certificate", {m_keys.Path(), kSignerName});
     ASSERT_EQ(certificate.nExitCode, 0) << certificate.strErr;
   }

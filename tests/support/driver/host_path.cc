@@ -1,4 +1,4 @@
-#include "tests/driver/host_path.h"
+#include "tests/support/driver/host_path.h"
 
 #include <cstdlib>
 
@@ -13,5 +13,5 @@ std::string HostPathToWindows(const std::string& hostPath) {
 
 std::string HostPathFromEnvironment(const char* name) {
   const char* value = getenv(name);
-  return value == NULL ? std::string() : HostPathToWindows(value);
+  return value == nullptr ? std::string() : HostPathToWindows(value);
 }

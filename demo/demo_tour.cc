@@ -22,12 +22,13 @@
 
 #include "res/resource.h"
 #include "sfx/sfx_archive.h"
-#include "tests/driver/driven_process.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/poll.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "shell/special_folder.h"
+#include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 #include "tests/ui/bar_capture.h"
 
 namespace {
@@ -71,15 +72,15 @@ std::set<std::string> EarlyEntryLabels(const std::string& installer) {
 }
 
 // The Setup page of a started installer, reached through the confirmation
-// and the licence page without pictures; NULL when a step did not come.
+// and the licence page without pictures; nullptr when a step did not come.
 HWND OpenSetupQuietly(CDrivenProcess& setup) {
   HWND hBox = FindMessageBox(setup.GetId(), kCaption);
-  if (hBox == NULL || !AnswerMessageBox(hBox, IDYES)) return NULL;
+  if (hBox == nullptr || !AnswerMessageBox(hBox, IDYES)) return nullptr;
   HWND hLicence = FindTopLevelWindow(setup.GetId(), "License Agreement");
-  if (hLicence == NULL) return NULL;
+  if (hLicence == nullptr) return nullptr;
   HWND hAccept = FindControl(hLicence, IDC_ACCEPT);
   ClickButton(hAccept);
-  if (!PollUntil([hAccept] { return ReadCheckState(hAccept) == BST_CHECKED; })) return NULL;
+  if (!PollUntil([hAccept] { return ReadCheckState(hAccept) == BST_CHECKED; })) return nullptr;
   ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT));
   return FindTopLevelWindow(setup.GetId(), "Setup");
 }
@@ -90,25 +91,22 @@ int RunCancelledTour(const std::string& installer, Tour& tour) {
   CDrivenProcess setup;
   if (!setup.Start("\"" + installer + "\"")) return Tour::Missed("start of the installer to cancel");
   HWND hSetup = OpenSetupQuietly(setup);
-  if (hSetup == NULL) return Tour::Missed("Setup page of the run to cancel");
+  if (hSetup == nullptr) return Tour::Missed("Setup page of the run to cancel");
   PostButtonCommand(hSetup, IDC_NEXT);
   HWND hFileLabel = FindControl(hSetup, IDC_FILE_LABEL);
   if (!PollUntil([&] { return early.count(ReadWindowText(hFileLabel)) == 1; })) {
     return Tour::Missed("extraction of the run to cancel");
   }
   ClickButton(FindControl(hSetup, IDCANCEL));
-  if (!setup.WaitForExit() || FindMessageBox(setup.GetId(), kCaption, 0) != NULL) {
+  if (!setup.WaitForExit() || FindMessageBox(setup.GetId(), kCaption, 0) != nullptr) {
     return Tour::Missed("end of the cancelled run");
   }
 
-  char programFiles[MAX_PATH] = "";
-  if (!SHGetSpecialFolderPathA(NULL, programFiles, CSIDL_PROGRAM_FILES, FALSE)) {
-    return Tour::Missed("program files folder");
-  }
-  ShellExecuteA(NULL, "open", programFiles, NULL, NULL, SW_SHOW);
-  std::string name = programFiles;
-  HWND hFolder = FindTopLevelWindow(0, name.substr(name.rfind('\\') + 1));
-  if (hFolder == NULL) return Tour::Missed("folder window on the program files folder");
+  const std::string programFiles = GetSpecialFolderPath(CSIDL_PROGRAM_FILES).GetString();
+  if (programFiles.empty()) return Tour::Missed("program files folder");
+  ShellExecuteA(nullptr, "open", programFiles.c_str(), nullptr, nullptr, SW_SHOW);
+  HWND hFolder = FindTopLevelWindow(0, programFiles.substr(programFiles.rfind('\\') + 1));
+  if (hFolder == nullptr) return Tour::Missed("folder window on the program files folder");
   tour.Shoot("7-cancelled", 1000);
   CloseWithCloseBox(hFolder);
   WaitForWindowGone(hFolder);
@@ -120,18 +118,18 @@ int RunTour(const std::string& installer, Tour& tour) {
   if (!setup.StartGui("\"" + installer + "\"")) return Tour::Missed("start of the installer");
 
   HWND hBox = FindMessageBox(setup.GetId(), kCaption);
-  if (hBox == NULL) return Tour::Missed("confirmation");
+  if (hBox == nullptr) return Tour::Missed("confirmation");
   tour.Shoot("1-confirmation");
   AnswerMessageBox(hBox, IDYES);
 
   HWND hLicence = FindTopLevelWindow(setup.GetId(), "License Agreement");
-  if (hLicence == NULL) return Tour::Missed("licence page");
+  if (hLicence == nullptr) return Tour::Missed("licence page");
   ClickButton(FindControl(hLicence, IDC_ACCEPT));
   tour.Shoot("2-licence");
   ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT));
 
   HWND hSetup = FindTopLevelWindow(setup.GetId(), "Setup");
-  if (hSetup == NULL) return Tour::Missed("Setup page");
+  if (hSetup == nullptr) return Tour::Missed("Setup page");
   tour.Shoot("3-setup");
   PostButtonCommand(hSetup, IDC_NEXT);
 
@@ -142,13 +140,13 @@ int RunTour(const std::string& installer, Tour& tour) {
   tour.Shoot("4-extracting", 0);
 
   hBox = FindMessageBox(setup.GetId(), kCaption);
-  if (hBox == NULL || ReadMessageBoxText(hBox) != "Install successfully") return Tour::Missed("success message");
+  if (hBox == nullptr || ReadMessageBoxText(hBox) != "Install successfully") return Tour::Missed("success message");
   tour.Shoot("5-success");
   AnswerMessageBox(hBox, IDOK);
 
   if (!setup.WaitForExit()) return Tour::Missed("end of the installer");
   HWND hGroup = FindTopLevelWindow(0, "Brindlewax");
-  if (hGroup == NULL) return Tour::Missed("program group window");
+  if (hGroup == nullptr) return Tour::Missed("program group window");
   tour.Shoot("6-installed");
   CloseWithCloseBox(hGroup);
   return 0;

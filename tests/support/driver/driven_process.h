@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/driver/poll.h"
+#include "tests/support/driver/poll.h"
 
 class CDrivenProcess {
  public:
@@ -53,6 +53,6 @@ class CDrivenProcess {
   std::string GetImagePath() const;
 
  private:
-  HANDLE m_hProcess = NULL;
+  HANDLE m_hProcess = nullptr;
   DWORD m_nProcessId = 0;
 };

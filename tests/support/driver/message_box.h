@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "tests/driver/poll.h"
+#include "tests/support/driver/poll.h"
 
 // A shown message box with caption `caption` of process `nProcessId` (0: of
-// any process). Polls until one appears; NULL when none has within
+// any process). Polls until one appears; nullptr when none has within
 // `nTimeoutMs`. Dialogs of the same class and caption that are not message
 // boxes (no message text control) are passed over.
 HWND FindMessageBox(DWORD nProcessId, const std::string& caption, DWORD nTimeoutMs = kDriverTimeoutMs);

@@ -14,3 +14,8 @@ const int kTargetAskId = 14;
 const int kTargetEndedByCancel = 2;
 const int kTargetEndedByCloseBox = 3;
 const int kTargetEndedByDisabledButton = 12;
+// A stalled first start that nobody ended within kTargetStallLimitMs: far
+// beyond the driver's limits, so that no stalled target outlives a broken
+// test run for long.
+const int kTargetStallGaveUp = 99;
+const unsigned kTargetStallLimitMs = 10 * 60 * 1000;

@@ -6,16 +6,16 @@
 
 #include <string>
 
-#include "tests/driver/poll.h"
+#include "tests/support/driver/poll.h"
 
 // A visible top-level window whose caption is exactly `caption`, of the
 // process `nProcessId` (0: of any process) and, when `className` is given, of
-// that window class. Polls until one appears; returns NULL when none has
+// that window class. Polls until one appears; returns nullptr when none has
 // appeared within `nTimeoutMs`.
-HWND FindTopLevelWindow(DWORD nProcessId, const std::string& caption, const char* className = NULL,
+HWND FindTopLevelWindow(DWORD nProcessId, const std::string& caption, const char* className = nullptr,
                         DWORD nTimeoutMs = kDriverTimeoutMs);
 
-// The child window of `hParent` with control id `nId`, NULL when there is none
+// The child window of `hParent` with control id `nId`, nullptr when there is none
 // (no waiting: a dialog's controls exist once the dialog is found).
 HWND FindControl(HWND hParent, int nId);
 

@@ -1,8 +1,8 @@
-#include "tests/driver/message_box.h"
+#include "tests/support/driver/message_box.h"
 
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct CMessageBoxQuery {
 
 BOOL CALLBACK MatchMessageBox(HWND hWnd, LPARAM lParam) {
   CMessageBoxQuery* pQuery = reinterpret_cast<CMessageBoxQuery*>(lParam);
-  if (!IsWindowVisible(hWnd) || GetDlgItem(hWnd, kMessageTextId) == NULL) return TRUE;
+  if (!IsWindowVisible(hWnd) || GetDlgItem(hWnd, kMessageTextId) == nullptr) return TRUE;
   if (pQuery->m_nProcessId != 0 && GetWindowProcess(hWnd) != pQuery->m_nProcessId) return TRUE;
   char className[64];
   char caption[512];
@@ -32,11 +32,11 @@ BOOL CALLBACK MatchMessageBox(HWND hWnd, LPARAM lParam) {
 }  // namespace
 
 HWND FindMessageBox(DWORD nProcessId, const std::string& caption, DWORD nTimeoutMs) {
-  CMessageBoxQuery query = {nProcessId, &caption, NULL};
+  CMessageBoxQuery query = {nProcessId, &caption, nullptr};
   PollUntil(
       [&query] {
         EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&query));
-        return query.m_hFound != NULL;
+        return query.m_hFound != nullptr;
       },
       nTimeoutMs);
   return query.m_hFound;
@@ -44,12 +44,12 @@ HWND FindMessageBox(DWORD nProcessId, const std::string& caption, DWORD nTimeout
 
 std::string ReadMessageBoxText(HWND hBox) {
   HWND hText = GetDlgItem(hBox, kMessageTextId);
-  return hText == NULL ? std::string() : ReadWindowText(hText);
+  return hText == nullptr ? std::string() : ReadWindowText(hText);
 }
 
-bool HasMessageBoxButton(HWND hBox, int nButtonId) { return GetDlgItem(hBox, nButtonId) != NULL; }
+bool HasMessageBoxButton(HWND hBox, int nButtonId) { return GetDlgItem(hBox, nButtonId) != nullptr; }
 
 bool AnswerMessageBox(HWND hBox, int nButtonId, DWORD nTimeoutMs) {
   HWND hButton = GetDlgItem(hBox, nButtonId);
-  return hButton != NULL && ClickButton(hButton) && WaitForWindowGone(hBox, nTimeoutMs);
+  return hButton != nullptr && ClickButton(hButton) && WaitForWindowGone(hBox, nTimeoutMs);
 }

@@ -1,4 +1,4 @@
-#include "tests/driver/poll.h"
+#include "tests/support/driver/poll.h"
 
 namespace {
 

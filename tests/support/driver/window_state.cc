@@ -1,4 +1,4 @@
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/window_state.h"
 
 #include <algorithm>
 #include <vector>

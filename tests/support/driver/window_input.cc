@@ -1,4 +1,4 @@
-#include "tests/driver/window_input.h"
+#include "tests/support/driver/window_input.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool PressKey(HWND hWindow, UINT nVirtualKey) {
   GUITHREADINFO info = {};
   info.cbSize = sizeof info;
   HWND hTarget = hWindow;
-  if (GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, NULL), &info) && info.hwndFocus != NULL) {
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, nullptr), &info) && info.hwndFocus != nullptr) {
     hTarget = info.hwndFocus;
   }
   UINT nScanCode = MapVirtualKeyA(nVirtualKey, MAPVK_VK_TO_VSC);

@@ -1,9 +1,9 @@
-#include "tests/driver/driven_process.h"
+#include "tests/support/driver/driven_process.h"
 
 #include <cstdio>
 
 CDrivenProcess::~CDrivenProcess() {
-  if (m_hProcess == NULL) return;
+  if (m_hProcess == nullptr) return;
   if (IsRunning()) {
     TerminateProcess(m_hProcess, 1);
     WaitForSingleObject(m_hProcess, kDriverTimeoutMs);
@@ -12,13 +12,13 @@ CDrivenProcess::~CDrivenProcess() {
 }
 
 bool CDrivenProcess::Start(const std::string& commandLine, const std::string& currentFolder) {
-  if (m_hProcess != NULL) return false;
+  if (m_hProcess != nullptr) return false;
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   std::string writable = commandLine;
-  if (!CreateProcessA(NULL, &writable[0], NULL, NULL, FALSE, 0, NULL,
-                      currentFolder.empty() ? NULL : currentFolder.c_str(), &si, &pi)) {
+  if (!CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      currentFolder.empty() ? nullptr : currentFolder.c_str(), &si, &pi)) {
     return false;
   }
   CloseHandle(pi.hThread);
@@ -43,37 +43,37 @@ bool CDrivenProcess::StartGui(const std::string& commandLine, const std::string&
     TerminateProcess(m_hProcess, 1);
     WaitForSingleObject(m_hProcess, nTimeoutMs);
     CloseHandle(m_hProcess);
-    m_hProcess = NULL;
+    m_hProcess = nullptr;
     m_nProcessId = 0;
   }
   return false;
 }
 
 bool CDrivenProcess::Attach(DWORD nProcessId) {
-  if (m_hProcess != NULL) return false;
+  if (m_hProcess != nullptr) return false;
   m_hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
                            nProcessId);
-  if (m_hProcess == NULL) return false;
+  if (m_hProcess == nullptr) return false;
   m_nProcessId = nProcessId;
   return true;
 }
 
 bool CDrivenProcess::WaitForExit(DWORD nTimeoutMs) {
-  return m_hProcess != NULL && WaitForSingleObject(m_hProcess, nTimeoutMs) == WAIT_OBJECT_0;
+  return m_hProcess != nullptr && WaitForSingleObject(m_hProcess, nTimeoutMs) == WAIT_OBJECT_0;
 }
 
 bool CDrivenProcess::IsRunning() const {
-  return m_hProcess != NULL && WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
+  return m_hProcess != nullptr && WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
 }
 
 DWORD CDrivenProcess::GetExitCode() const {
   DWORD nCode = (DWORD)-1;
-  if (m_hProcess == NULL || !GetExitCodeProcess(m_hProcess, &nCode)) return (DWORD)-1;
+  if (m_hProcess == nullptr || !GetExitCodeProcess(m_hProcess, &nCode)) return (DWORD)-1;
   return nCode;
 }
 
 std::string CDrivenProcess::GetImagePath() const {
-  if (m_hProcess == NULL) return std::string();
+  if (m_hProcess == nullptr) return std::string();
   char buffer[MAX_PATH];
   DWORD nSize = sizeof buffer;
   if (!QueryFullProcessImageNameA(m_hProcess, 0, buffer, &nSize)) return std::string();

@@ -2,7 +2,7 @@
 // control of each kind the driver acts on, and it ends with an exit code that
 // tells the test which way it was ended:
 //   2 Esc (IDCANCEL), 3 the close box, 6/7 Yes/No in its message box,
-//   12 a command from the disabled button.
+//   12 a command from the disabled button, 99 a stall that nobody ended.
 // With the argument `--stall-once MARKER` its first start (the one that
 // creates the file MARKER) stalls before any window, never ready for input,
 // as a start that hangs would; with `--end-once MARKER` that start ends at
@@ -12,13 +12,13 @@
 
 #include <cstring>
 
-#include "tests/driver/driver_target_ids.h"
+#include "tests/support/driver/driver_target_ids.h"
 
 namespace {
 
 HWND AddControl(HWND hDlg, const char* className, const char* text, DWORD nStyle, int y, int nId) {
   return CreateWindowExA(0, className, text, WS_CHILD | nStyle, 10, y, 200, 22, hDlg, (HMENU)(INT_PTR)nId,
-                         GetModuleHandleA(NULL), NULL);
+                         GetModuleHandleA(nullptr), nullptr);
 }
 
 INT_PTR CALLBACK TargetProc(HWND hDlg, UINT nMessage, WPARAM wParam, LPARAM) {
@@ -71,11 +71,12 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int) {
   bool bEnd = std::strncmp(pszCmdLine, kEndOnce, sizeof kEndOnce - 1) == 0;
   if (bStall || bEnd) {
     const char* pszMarker = pszCmdLine + (bStall ? sizeof kStallOnce : sizeof kEndOnce) - 1;
-    HANDLE hMarker = CreateFileA(pszMarker, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE hMarker = CreateFileA(pszMarker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hMarker != INVALID_HANDLE_VALUE) {
       CloseHandle(hMarker);
       if (bEnd) return 0;
-      Sleep(INFINITE);  // ended by the test
+      Sleep(kTargetStallLimitMs);  // the stall itself: the test ends it long before
+      return kTargetStallGaveUp;
     }
   }
   static CTargetTemplate dialogTemplate;
@@ -83,5 +84,5 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int) {
   dialogTemplate.m_header.cx = 160;
   dialogTemplate.m_header.cy = 110;
   MultiByteToWideChar(CP_ACP, 0, kTargetCaption, -1, dialogTemplate.m_szTitle, 32);
-  return (int)DialogBoxIndirectParamA(hInstance, &dialogTemplate.m_header, NULL, TargetProc, 0);
+  return (int)DialogBoxIndirectParamA(hInstance, &dialogTemplate.m_header, nullptr, TargetProc, 0);
 }

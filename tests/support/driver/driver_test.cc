@@ -3,13 +3,13 @@
 // other process really shows.
 #include <gtest/gtest.h>
 
-#include "tests/driver/driven_process.h"
-#include "tests/driver/driver_target_ids.h"
-#include "tests/driver/host_path.h"
-#include "tests/driver/message_box.h"
-#include "tests/driver/window_input.h"
-#include "tests/driver/window_search.h"
-#include "tests/driver/window_state.h"
+#include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/driver_target_ids.h"
+#include "tests/support/driver/host_path.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class DriverTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_target.Start("\"" + HostPathToWindows(BX_DRIVER_TARGET) + "\"")) << GetLastError();
     m_hDialog = FindTopLevelWindow(m_target.GetId(), kTargetCaption);
-    ASSERT_NE(m_hDialog, (HWND)NULL) << "the target's dialog did not appear";
+    ASSERT_NE(m_hDialog, nullptr) << "the target's dialog did not appear";
   }
 
   // Waits for the target to end and returns its exit code.
@@ -31,7 +31,7 @@ class DriverTest : public ::testing::Test {
   }
 
   CDrivenProcess m_target;
-  HWND m_hDialog = NULL;
+  HWND m_hDialog = nullptr;
 };
 
 TEST(HostPathTest, MapsHostPathsToDriveZ) {
@@ -51,16 +51,16 @@ TEST(HostPathTest, MapsHostPathsToDriveZ) {
 TEST_F(DriverTest, FindsTheWindowOnlyByItsExactCaptionAndProcess) {
   EXPECT_EQ(GetWindowProcess(m_hDialog), m_target.GetId());
   EXPECT_EQ(FindTopLevelWindow(0, kTargetCaption), m_hDialog);
-  EXPECT_EQ(FindTopLevelWindow(m_target.GetId(), "Driver", NULL, kShortTimeoutMs), (HWND)NULL);
-  EXPECT_EQ(FindTopLevelWindow(m_target.GetId() + 4, kTargetCaption, NULL, kShortTimeoutMs), (HWND)NULL);
-  EXPECT_EQ(FindTopLevelWindow(m_target.GetId(), kTargetCaption, "Edit", kShortTimeoutMs), (HWND)NULL);
-  EXPECT_EQ(FindControl(m_hDialog, 999), (HWND)NULL);
+  EXPECT_EQ(FindTopLevelWindow(m_target.GetId(), "Driver", nullptr, kShortTimeoutMs), nullptr);
+  EXPECT_EQ(FindTopLevelWindow(m_target.GetId() + 4, kTargetCaption, nullptr, kShortTimeoutMs), nullptr);
+  EXPECT_EQ(FindTopLevelWindow(m_target.GetId(), kTargetCaption, "Edit", kShortTimeoutMs), nullptr);
+  EXPECT_EQ(FindControl(m_hDialog, 999), nullptr);
   EXPECT_EQ(ReadWindowText(m_hDialog), kTargetCaption);
 }
 
 TEST_F(DriverTest, TypedTextReplacesTheEditContents) {
   HWND hEdit = FindControl(m_hDialog, kTargetEditId);
-  ASSERT_NE(hEdit, (HWND)NULL);
+  ASSERT_NE(hEdit, nullptr);
   EXPECT_EQ(ReadWindowText(hEdit), "");
   ASSERT_TRUE(TypeText(hEdit, "C:\\First Folder"));
   EXPECT_EQ(ReadWindowText(hEdit), "C:\\First Folder");
@@ -94,28 +94,37 @@ TEST_F(DriverTest, HiddenAndDisabledButtonsCannotBeClicked) {
   EXPECT_EQ(EndCode(), (DWORD)kTargetEndedByDisabledButton);
 }
 
-TEST_F(DriverTest, EscapeEndsTheDialogWithCancel) {
-  ASSERT_TRUE(PressEscape(m_hDialog));
-  EXPECT_EQ(EndCode(), (DWORD)kTargetEndedByCancel);
+// A way to end the dialog from outside, and the exit code it ends with.
+struct EndWay {
+  const char* pszName;
+  bool (*pfnEnd)(HWND);
+  int nExitCode;
+};
+
+class DriverEndTest : public DriverTest, public ::testing::WithParamInterface<EndWay> {};
+
+// The window is gone afterwards, and the same call on it then reports failure.
+TEST_P(DriverEndTest, EndsTheDialog) {
+  ASSERT_TRUE(GetParam().pfnEnd(m_hDialog));
+  EXPECT_EQ(EndCode(), (DWORD)GetParam().nExitCode);
   EXPECT_TRUE(WaitForWindowGone(m_hDialog));
-  EXPECT_FALSE(PressEscape(m_hDialog));
+  EXPECT_FALSE(GetParam().pfnEnd(m_hDialog));
 }
 
-TEST_F(DriverTest, CloseBoxEndsTheDialog) {
-  ASSERT_TRUE(CloseWithCloseBox(m_hDialog));
-  EXPECT_EQ(EndCode(), (DWORD)kTargetEndedByCloseBox);
-  EXPECT_FALSE(CloseWithCloseBox(m_hDialog));
-}
+INSTANTIATE_TEST_SUITE_P(Ways, DriverEndTest,
+                         ::testing::Values(EndWay{"Escape", PressEscape, kTargetEndedByCancel},
+                                           EndWay{"CloseBox", CloseWithCloseBox, kTargetEndedByCloseBox}),
+                         [](const ::testing::TestParamInfo<EndWay>& info) { return info.param.pszName; });
 
 // Answering the box with a button ends the target with that button's id.
 class DriverMessageBoxTest : public DriverTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DriverMessageBoxTest, MessageBoxIsFoundReadAndAnswered) {
   // The dialog itself has the same caption and class but is no message box.
-  EXPECT_EQ(FindMessageBox(m_target.GetId(), kTargetCaption, kShortTimeoutMs), (HWND)NULL);
+  EXPECT_EQ(FindMessageBox(m_target.GetId(), kTargetCaption, kShortTimeoutMs), nullptr);
   ASSERT_TRUE(ClickButton(FindControl(m_hDialog, kTargetAskId)));
   HWND hBox = FindMessageBox(m_target.GetId(), kTargetCaption);
-  ASSERT_NE(hBox, (HWND)NULL);
+  ASSERT_NE(hBox, nullptr);
   EXPECT_EQ(ReadMessageBoxText(hBox), kTargetQuestion);
   EXPECT_TRUE(HasMessageBoxButton(hBox, IDYES));
   EXPECT_TRUE(HasMessageBoxButton(hBox, IDNO));
@@ -146,7 +155,7 @@ TEST(DrivenProcessTest, GuiStartReturnsOnceTheProgramIsReadyForInput) {
   ASSERT_TRUE(target.StartGui("\"" + HostPathToWindows(BX_DRIVER_TARGET) + "\""));
   EXPECT_TRUE(target.IsRunning());
   // Its dialog is up when it takes input: no waiting for it.
-  EXPECT_NE(FindTopLevelWindow(target.GetId(), kTargetCaption, NULL, 0), (HWND)NULL);
+  EXPECT_NE(FindTopLevelWindow(target.GetId(), kTargetCaption, nullptr, 0), nullptr);
 }
 
 // A first start that fails one way (the target's option), then a good one.
@@ -165,7 +174,7 @@ TEST_P(GuiStartRetryTest, FailedFirstStartIsEndedAndMadeAgain) {
   DeleteFileA(marker.c_str());
   ASSERT_TRUE(bStarted);
   HWND hDialog = FindTopLevelWindow(target.GetId(), kTargetCaption);
-  ASSERT_NE(hDialog, (HWND)NULL) << "the second start shows no dialog";
+  ASSERT_NE(hDialog, nullptr) << "the second start shows no dialog";
   ASSERT_TRUE(CloseWithCloseBox(hDialog));
   EXPECT_TRUE(target.WaitForExit());
   EXPECT_EQ(target.GetExitCode(), (DWORD)kTargetEndedByCloseBox);

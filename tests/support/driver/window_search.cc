@@ -1,4 +1,4 @@
-#include "tests/driver/window_search.h"
+#include "tests/support/driver/window_search.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ BOOL CALLBACK MatchTopLevel(HWND hWnd, LPARAM lParam) {
   char caption[512];
   GetWindowTextA(hWnd, caption, sizeof caption);
   if (*pQuery->m_pCaption != caption) return TRUE;
-  if (pQuery->m_szClassName != NULL) {
+  if (pQuery->m_szClassName != nullptr) {
     char className[256];
     GetClassNameA(hWnd, className, sizeof className);
     if (lstrcmpiA(className, pQuery->m_szClassName) != 0) return TRUE;
@@ -29,11 +29,11 @@ BOOL CALLBACK MatchTopLevel(HWND hWnd, LPARAM lParam) {
 
 HWND FindTopLevelWindow(DWORD nProcessId, const std::string& caption, const char* className,
                         DWORD nTimeoutMs) {
-  CTopLevelQuery query = {nProcessId, &caption, className, NULL};
+  CTopLevelQuery query = {nProcessId, &caption, className, nullptr};
   PollUntil(
       [&query] {
         EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&query));
-        return query.m_hFound != NULL;
+        return query.m_hFound != nullptr;
       },
       nTimeoutMs);
   return query.m_hFound;
