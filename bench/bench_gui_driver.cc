@@ -61,14 +61,14 @@ int TimeInstallation(const std::string& installer, const std::string& destinatio
   CDrivenProcess setup;
   if (!setup.Start("\"" + installer + "\"")) return Failed("the installer does not start");
   HWND hBox = FindMessageBox(setup.GetId(), caption);
-  if (hBox == NULL || !AnswerMessageBox(hBox, IDYES)) return Failed("no confirmation to answer");
+  if (hBox == nullptr || !AnswerMessageBox(hBox, IDYES)) return Failed("no confirmation to answer");
   HWND hLicence = FindTopLevelWindow(setup.GetId(), "License Agreement");
-  if (hLicence == NULL || !ClickButton(FindControl(hLicence, IDC_ACCEPT)) ||
+  if (hLicence == nullptr || !ClickButton(FindControl(hLicence, IDC_ACCEPT)) ||
       !ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT))) {
     return Failed("no licence page to accept");
   }
   HWND hSetup = FindTopLevelWindow(setup.GetId(), "Setup");
-  if (hSetup == NULL || !TypeText(FindControl(hSetup, IDC_DEST_DIR), destination)) {
+  if (hSetup == nullptr || !TypeText(FindControl(hSetup, IDC_DEST_DIR), destination)) {
     return Failed("no Setup page to type the destination into");
   }
   LARGE_INTEGER start;
@@ -76,21 +76,21 @@ int TimeInstallation(const std::string& installer, const std::string& destinatio
   if (!PostButtonCommand(hSetup, IDC_NEXT)) return Failed("Next cannot be clicked");
   hBox = FindMessageBox(setup.GetId(), caption, kWorkTimeoutMs);
   double seconds = SecondsSince(start);
-  if (hBox == NULL) return Failed("no outcome box after Next");
+  if (hBox == nullptr) return Failed("no outcome box after Next");
   std::string outcome = ReadMessageBoxText(hBox);
   if (outcome != "Install successfully") return Failed(("the outcome is not success: " + outcome).c_str());
   if (!AnswerMessageBox(hBox, IDOK)) return Failed("the outcome box cannot be answered");
   // The first installation in a prefix opens the program group's window;
   // a later one finds the group there and says so in a box of its own.
-  HWND hGroupBox = NULL;
-  PollUntil([&] { return !setup.IsRunning() || (hGroupBox = FindMessageBox(setup.GetId(), caption, 0)) != NULL; });
-  if (hGroupBox != NULL) {
+  HWND hGroupBox = nullptr;
+  PollUntil([&] { return !setup.IsRunning() || (hGroupBox = FindMessageBox(setup.GetId(), caption, 0)) != nullptr; });
+  if (hGroupBox != nullptr) {
     if (!AnswerMessageBox(hGroupBox, IDOK)) return Failed("the program group's box cannot be answered");
   }
   if (!setup.WaitForExit()) return Failed("the installer does not end");
-  if (hGroupBox == NULL) {
+  if (hGroupBox == nullptr) {
     HWND hGroup = FindTopLevelWindow(0, "Brindlewax");
-    if (hGroup == NULL) return Failed("no program group window");
+    if (hGroup == nullptr) return Failed("no program group window");
     CloseWithCloseBox(hGroup);
     if (!WaitForWindowGone(hGroup)) return Failed("the program group window does not close");
   }

@@ -23,6 +23,10 @@ constexpr OsError kErrorNotRegularFile = -20001;
 // Reported by DuplicateFile when source and target are one file.
 constexpr OsError kErrorSameFile = -20002;
 
+// True when `error`, from opening with Env::kCreateNew, says that the name
+// is already in use (EEXIST; ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS).
+bool IsNameInUse(OsError error);
+
 // What tells one file from another on the same machine: two paths name the
 // same file exactly when their identities are equal.
 struct FileIdentity {

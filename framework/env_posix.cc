@@ -184,6 +184,8 @@ class PosixEnv : public Env {
 
 }  // namespace
 
+bool IsNameInUse(OsError error) { return error == EEXIST; }
+
 Env* Env::Default() {
   static PosixEnv env;
   return &env;

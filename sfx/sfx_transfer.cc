@@ -110,9 +110,11 @@ bool CSfxArchive::CreateTemporaryFile(const CString& folder, const SfxEntry& ent
     if (bTaken) continue;
     *pstrPath = m_pEnv->JoinPath(folder, name);
     if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &lastError)) return true;
-    // Only a name already in use is worth another try.
+    // Only a name already in use is worth another try. The open's own error
+    // says so even when another extraction into the same folder has renamed
+    // its file away since; a folder of that name may give another error.
     FileIdentity identity;
-    if (m_pEnv->GetPathIdentity(*pstrPath, &identity) != 0) break;
+    if (!IsNameInUse(lastError.m_lOsError) && m_pEnv->GetPathIdentity(*pstrPath, &identity) != 0) break;
   }
   AddFailure(entry.m_strName, lastError.m_strFileName.IsEmpty() ? folder : lastError.m_strFileName,
              lastError.m_strReason.IsEmpty() ? CString("no temporary file can be made there") : lastError.m_strReason);

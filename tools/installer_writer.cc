@@ -173,8 +173,10 @@ bool InstallerBuild::CreateTemporaryFile(CFile* pFile, CString* pstrPath, CStrin
   for (int n = 0; n < kTemporaryNameTries; ++n) {
     pstrPath->Format("%s.~%d.partial", m_request.m_strOutput.GetString(), n);
     if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &error)) return true;
+    // Only a name in use is worth another try; another build beside the same
+    // OUTPUT may have renamed its file away since the open failed.
     FileIdentity identity;
-    if (m_pEnv->GetPathIdentity(*pstrPath, &identity) != 0) break;  // not a name in use: retrying will not help
+    if (!IsNameInUse(error.m_lOsError) && m_pEnv->GetPathIdentity(*pstrPath, &identity) != 0) break;
   }
   // The last name tried is no file of this run's: forget it, so that
   // nothing removes it.

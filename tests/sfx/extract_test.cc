@@ -13,6 +13,8 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -118,6 +120,33 @@ TEST_F(ExtractTest, AnOutputThatCannotBeCreatedFailsOnlyThatEntry) {
   EXPECT_EQ(m_recorder.Count(SFX_CB_FILE_DONE), 4);
   EXPECT_EQ(ReadWholeFile(m_out.File("a.txt")), Content(0));
   EXPECT_EQ(ReadWholeFile(m_out.File("e.txt")), Content(4));
+}
+
+// Extractions into one folder at once (sfxpack extract -j N) race for the
+// same temporary names: a name in use when the open was tried, and renamed
+// away by the time anyone looks, is still a name to pass over.
+TEST_F(ExtractTest, ATemporaryNameTakenAndGoneAgainIsPassedOver) {
+  struct TakenOnce : FaultyEnv {
+    std::string m_strTaken;
+    OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
+      if ((flags & kCreateNew) != 0 && m_strTaken.empty()) {
+        m_strTaken = path;
+#if defined(_WIN32)
+        return ERROR_FILE_EXISTS;
+#else
+        return EEXIST;
+#endif
+      }
+      return FaultyEnv::OpenFile(path, flags, pFile);
+    }
+  } env;
+  CSfxArchive archive(&env);
+  UseArchive(&archive);
+  ASSERT_EQ(archive.ExtractAll(m_out.Path().c_str(), RecordProgress, &m_recorder), SFX_OK);
+  EXPECT_FALSE(env.m_strTaken.empty());
+  EXPECT_FALSE(FileExists(env.m_strTaken));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ReadWholeFile(m_out.File(m_hand.m_entries[i].strName)), Content(i));
+  EXPECT_EQ(ListFolder(m_out.Path()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
 }
 
 TEST_F(ExtractTest, TheArchiveCannotBeReopened) {
