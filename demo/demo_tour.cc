@@ -6,9 +6,12 @@
 //   4-extracting    the Setup page while the files are being extracted
 //   5-success       the message after the extraction (OK)
 //   6-installed     the program group window the installer opens at the end
-//   7-cancelled     before all this, a run cancelled during its extraction:
-//                   the installer has ended by itself and the program files
-//                   folder, shown in a folder window, holds no Brindlewax
+//   7-cancelled     before all this, a run cancelled during its extraction
+//                   (Cancel queued right behind Next, so that the page takes
+//                   it at the extraction's first step, however fast that
+//                   is): the installer has ended by itself and the program
+//                   files folder, shown in a folder window, holds no
+//                   Brindlewax
 // Usage: demo_tour INSTALLER OUTPUT_FOLDER. Writes OUTPUT_FOLDER\<n-name>.bmp
 // and returns 0 when every step was seen, 1 at the first step that was not
 // (its name on stderr).
@@ -17,11 +20,9 @@
 #include <shlobj.h>
 
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "res/resource.h"
-#include "sfx/sfx_archive.h"
 #include "shell/special_folder.h"
 #include "tests/support/driver/driven_process.h"
 #include "tests/support/driver/message_box.h"
@@ -58,19 +59,6 @@ class Tour {
   std::string m_strFolder;
 };
 
-// The labels the Setup page shows for the entries it extracts before the
-// last two (it extracts the last entry first): a Cancel posted while one of
-// them shows reaches the page before its extraction ends.
-std::set<std::string> EarlyEntryLabels(const std::string& installer) {
-  std::set<std::string> labels;
-  CSfxArchive archive;
-  if (archive.ReadDirectory(installer.c_str()) != SFX_OK) return labels;
-  for (int i = 2; i < archive.GetEntryCount(); ++i) {
-    labels.insert(std::string("Extracting ") + archive.GetEntry(i).m_strName.GetString());
-  }
-  return labels;
-}
-
 // The Setup page of a started installer, reached through the confirmation
 // and the licence page without pictures; nullptr when a step did not come.
 HWND OpenSetupQuietly(CDrivenProcess& setup) {
@@ -85,19 +73,26 @@ HWND OpenSetupQuietly(CDrivenProcess& setup) {
   return FindTopLevelWindow(setup.GetId(), "Setup");
 }
 
+// Reads `hLabel` again and again until its text begins with `prefix`; false
+// when it did not within `nTimeoutMs`. No pause between the reads: each
+// answer comes only when the installer pumps its messages, which during an
+// extraction happens between two of its steps, so a short extraction is
+// still seen.
+bool WaitForLabelPrefix(HWND hLabel, const char* prefix, DWORD nTimeoutMs = kDriverTimeoutMs) {
+  DWORD nStart = GetTickCount();
+  while (IsWindow(hLabel) && GetTickCount() - nStart < nTimeoutMs) {
+    if (ReadWindowText(hLabel).rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
 int RunCancelledTour(const std::string& installer, Tour& tour) {
-  const std::set<std::string> early = EarlyEntryLabels(installer);
-  if (early.empty()) return Tour::Missed("the installer's entries");
   CDrivenProcess setup;
   if (!setup.Start("\"" + installer + "\"")) return Tour::Missed("start of the installer to cancel");
   HWND hSetup = OpenSetupQuietly(setup);
   if (hSetup == nullptr) return Tour::Missed("Setup page of the run to cancel");
   PostButtonCommand(hSetup, IDC_NEXT);
-  HWND hFileLabel = FindControl(hSetup, IDC_FILE_LABEL);
-  if (!PollUntil([&] { return early.count(ReadWindowText(hFileLabel)) == 1; })) {
-    return Tour::Missed("extraction of the run to cancel");
-  }
-  ClickButton(FindControl(hSetup, IDCANCEL));
+  PostButtonCommand(hSetup, IDCANCEL);
   if (!setup.WaitForExit() || FindMessageBox(setup.GetId(), kCaption, 0) != nullptr) {
     return Tour::Missed("end of the cancelled run");
   }
@@ -133,9 +128,7 @@ int RunTour(const std::string& installer, Tour& tour) {
   tour.Shoot("3-setup");
   PostButtonCommand(hSetup, IDC_NEXT);
 
-  HWND hFileLabel = FindControl(hSetup, IDC_FILE_LABEL);
-  bool bExtracting = PollUntil([&] { return ReadWindowText(hFileLabel).rfind("Extracting ", 0) == 0; });
-  if (!bExtracting) return Tour::Missed("extraction");
+  if (!WaitForLabelPrefix(FindControl(hSetup, IDC_FILE_LABEL), "Extracting ")) return Tour::Missed("extraction");
   // The extraction takes well under a second: no time to settle.
   tour.Shoot("4-extracting", 0);
 
