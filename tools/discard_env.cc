@@ -41,7 +41,7 @@ class DiscardFile : public EnvFile {
 }  // namespace
 
 OsError DiscardEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
-  if ((flags & kWrite) == 0) return m_pBase->OpenFile(path, flags, pFile);
+  if ((flags & kWrite) == 0) return target()->OpenFile(path, flags, pFile);
   *pFile = std::make_unique<DiscardFile>();
   return 0;
 }

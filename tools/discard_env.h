@@ -5,17 +5,16 @@
 // without a byte reaching the disk.
 #pragma once
 
-#include "framework/env.h"
+#include "framework/env_wrapper.h"
 
-class DiscardEnv : public Env {
+class DiscardEnv : public EnvWrapper {
  public:
   // What GetPathIdentity reports: any nonzero number reports a failure.
   static constexpr OsError kNothingThere = 2;
 
-  explicit DiscardEnv(Env* base = Env::Default()) : m_pBase(base) {}
+  explicit DiscardEnv(Env* base = Env::Default()) : EnvWrapper(base) {}
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
-  CString GetModulePath() override { return m_pBase->GetModulePath(); }
   OsError DuplicateFile(const char*, const char*) override { return 0; }
   bool FolderExists(const char*) override { return true; }
   OsError CreateFolder(const char*) override { return 0; }
@@ -23,13 +22,4 @@ class DiscardEnv : public Env {
   OsError GetPathIdentity(const char*, FileIdentity*) override { return kNothingThere; }
   OsError RemoveFile(const char*) override { return 0; }
   OsError RenameFile(const char*, const char*) override { return 0; }
-  CString JoinPath(const CString& folder, const CString& name) override { return m_pBase->JoinPath(folder, name); }
-  CString GetBareName(const CString& path) override { return m_pBase->GetBareName(path); }
-  bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
-    return m_pBase->FindLinkedResource(type, id, pData, pnSize);
-  }
-  CString DescribeError(OsError error) override { return m_pBase->DescribeError(error); }
-
- private:
-  Env* m_pBase;
 };

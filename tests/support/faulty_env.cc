@@ -90,7 +90,7 @@ bool FaultyEnv::CountCall(Operation operation) {
 OsError FaultyEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
   if (CountCall(kOpen) || m_failingOpens.count(path) != 0) return kInjectedError;
   std::unique_ptr<EnvFile> base;
-  OsError error = m_pBase->OpenFile(path, flags, &base);
+  OsError error = target()->OpenFile(path, flags, &base);
   if (error != 0) return error;
   auto bias = m_biases.find(path);
   *pFile = std::make_unique<FaultyFile>(this, std::move(base), bias != m_biases.end() ? bias->second : 0);
@@ -99,10 +99,10 @@ OsError FaultyEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<En
 
 OsError FaultyEnv::RemoveFile(const char* path) {
   if (CountCall(kRemove)) return kInjectedError;
-  return m_pBase->RemoveFile(path);
+  return target()->RemoveFile(path);
 }
 
 OsError FaultyEnv::RenameFile(const char* from, const char* to) {
   if (CountCall(kRename)) return kInjectedError;
-  return m_pBase->RenameFile(from, to);
+  return target()->RenameFile(from, to);
 }

@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "framework/env.h"
+#include "framework/env_wrapper.h"
 
-class FaultyEnv : public Env {
+class FaultyEnv : public EnvWrapper {
  public:
   // The kinds of calls that can be counted and failed.
   enum Operation { kOpen, kRead, kWrite, kSeek, kClose, kRemove, kRename, kOperationCount };
@@ -23,7 +23,7 @@ class FaultyEnv : public Env {
   // full".
   static const OsError kInjectedError;
 
-  explicit FaultyEnv(Env* base = Env::Default()) : m_pBase(base) {}
+  explicit FaultyEnv(Env* base = Env::Default()) : EnvWrapper(base) {}
 
   // Fails the n-th call of `operation` from now on (n >= 1); 0 cancels.
   void FailNth(Operation operation, int n) { m_nLeft[operation] = n; }
@@ -42,28 +42,14 @@ class FaultyEnv : public Env {
   int GetWriteCount() const { return GetCount(kWrite); }
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
-  CString GetModulePath() override { return m_pBase->GetModulePath(); }
-  OsError DuplicateFile(const char* from, const char* to) override { return m_pBase->DuplicateFile(from, to); }
-  bool FolderExists(const char* path) override { return m_pBase->FolderExists(path); }
-  OsError CreateFolder(const char* path) override { return m_pBase->CreateFolder(path); }
-  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
-    return m_pBase->GetPathIdentity(path, pIdentity);
-  }
   OsError RemoveFile(const char* path) override;
   OsError RenameFile(const char* from, const char* to) override;
-  CString JoinPath(const CString& folder, const CString& name) override { return m_pBase->JoinPath(folder, name); }
-  CString GetBareName(const CString& path) override { return m_pBase->GetBareName(path); }
-  bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
-    return m_pBase->FindLinkedResource(type, id, pData, pnSize);
-  }
-  CString DescribeError(OsError error) override { return m_pBase->DescribeError(error); }
 
  private:
   friend class FaultyFile;
   // Counts one call of `operation`; true when it is the one to fail.
   bool CountCall(Operation operation);
 
-  Env* m_pBase;
   int m_nLeft[kOperationCount] = {};
   int m_nCalls[kOperationCount] = {};
   std::set<std::string> m_failingOpens;

@@ -10,36 +10,29 @@
 #include <memory>
 #include <string>
 
-#include "framework/env.h"
+#include "framework/env_wrapper.h"
 
-class RerootedEnv : public Env {
+class RerootedEnv : public EnvWrapper {
  public:
   // `base` must outlive the object.
   RerootedEnv(const std::string& madeUp, const std::string& real, Env* base = Env::Default())
-      : m_strMadeUp(madeUp), m_strReal(real), m_pBase(base) {}
+      : EnvWrapper(base), m_strMadeUp(madeUp), m_strReal(real) {}
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
-    return m_pBase->OpenFile(Real(path).c_str(), flags, pFile);
+    return target()->OpenFile(Real(path).c_str(), flags, pFile);
   }
-  CString GetModulePath() override { return m_pBase->GetModulePath(); }
   OsError DuplicateFile(const char* from, const char* to) override {
-    return m_pBase->DuplicateFile(Real(from).c_str(), Real(to).c_str());
+    return target()->DuplicateFile(Real(from).c_str(), Real(to).c_str());
   }
-  bool FolderExists(const char* path) override { return m_pBase->FolderExists(Real(path).c_str()); }
-  OsError CreateFolder(const char* path) override { return m_pBase->CreateFolder(Real(path).c_str()); }
+  bool FolderExists(const char* path) override { return target()->FolderExists(Real(path).c_str()); }
+  OsError CreateFolder(const char* path) override { return target()->CreateFolder(Real(path).c_str()); }
   OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
-    return m_pBase->GetPathIdentity(Real(path).c_str(), pIdentity);
+    return target()->GetPathIdentity(Real(path).c_str(), pIdentity);
   }
-  OsError RemoveFile(const char* path) override { return m_pBase->RemoveFile(Real(path).c_str()); }
+  OsError RemoveFile(const char* path) override { return target()->RemoveFile(Real(path).c_str()); }
   OsError RenameFile(const char* from, const char* to) override {
-    return m_pBase->RenameFile(Real(from).c_str(), Real(to).c_str());
+    return target()->RenameFile(Real(from).c_str(), Real(to).c_str());
   }
-  CString JoinPath(const CString& folder, const CString& name) override { return m_pBase->JoinPath(folder, name); }
-  CString GetBareName(const CString& path) override { return m_pBase->GetBareName(path); }
-  bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
-    return m_pBase->FindLinkedResource(type, id, pData, pnSize);
-  }
-  CString DescribeError(OsError error) override { return m_pBase->DescribeError(error); }
 
  private:
   // `path` as the real Env knows it.
@@ -47,5 +40,4 @@ class RerootedEnv : public Env {
 
   std::string m_strMadeUp;
   std::string m_strReal;
-  Env* m_pBase;
 };
