@@ -58,8 +58,9 @@ class InstallerBuild {
   bool LoadStub(std::vector<unsigned char>* pBytes);
   // Creates, exclusively, a new temporary file OUTPUT.~N.partial: nothing
   // that exists is ever opened. A failed create tries the next name only
-  // when something is found at the name; the build's threads create one at
-  // a time, so that it is never one of them that took the name meanwhile.
+  // when the name is in use (the open's error says so, or something is
+  // found there); the build's threads create one at a time, so that it is
+  // never one of them that took the name meanwhile.
   // On failure returns false with *pstrPath empty and *pstrReason saying
   // why.
   bool CreateTemporaryFile(CFile* pFile, CString* pstrPath, CString* pstrReason);
