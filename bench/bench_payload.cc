@@ -39,16 +39,16 @@ int main(int argc, char** argv) {
   uint64_t nSeed = 0;
   if (!ParseNumber(argv[2], &nSeed)) return Usage("SEED is not a number");
   for (int i = 3; i < argc; ++i) {
-    std::string spec = argv[i];
-    size_t nFirst = spec.find(':');
-    size_t nSecond = nFirst == std::string::npos ? nFirst : spec.find(':', nFirst + 1);
+    std::string argument = argv[i];
+    size_t nFirst = argument.find(':');
+    size_t nSecond = nFirst == std::string::npos ? nFirst : argument.find(':', nFirst + 1);
     PayloadKind kind;
     uint64_t nBytes = 0;
-    if (nSecond == std::string::npos || nFirst == 0 || !ParsePayloadKind(spec.substr(nFirst + 1, nSecond - nFirst - 1), &kind) ||
-        !ParseNumber(spec.substr(nSecond + 1), &nBytes) || spec.substr(0, nFirst).find('/') != std::string::npos) {
-      return Usage(("not NAME:KIND:BYTES: " + spec).c_str());
+    if (nSecond == std::string::npos || nFirst == 0 || !ParsePayloadKind(argument.substr(nFirst + 1, nSecond - nFirst - 1), &kind) ||
+        !ParseNumber(argument.substr(nSecond + 1), &nBytes) || argument.substr(0, nFirst).find('/') != std::string::npos) {
+      return Usage(("not NAME:KIND:BYTES: " + argument).c_str());
     }
-    std::string name = spec.substr(0, nFirst);
+    std::string name = argument.substr(0, nFirst);
     std::string error;
     if (!WritePayloadFile(folder + "/" + name, kind, nBytes, FileSeed(nSeed, name), &error)) {
       std::fprintf(stderr, "bench_payload: %s\n", error.c_str());

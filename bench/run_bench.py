@@ -226,21 +226,21 @@ class Bench:
         print(text, file=sys.stderr, flush=True)
 
     # Payloads and installers, made once per run (untimed).
-    def prepare_case(self, name, specs):
+    def prepare_case(self, name, files_wanted):
         folder = os.path.join(self.work, "payload", name)
         if os.path.isdir(folder):
             shutil.rmtree(folder)
         os.makedirs(folder)
         run_checked([self.args.payload_tool, folder, str(self.args.seed)] +
-                    ["%s:%s:%d" % spec for spec in specs], "payload " + name)
-        files = [os.path.join(folder, spec[0]) for spec in specs]
+                    ["%s:%s:%d" % file for file in files_wanted], "payload " + name)
+        files = [os.path.join(folder, file[0]) for file in files_wanted]
         installer = os.path.join(self.work, name + ".exe")
         no_file(installer)()
         run_checked([self.args.sfxpack, "build"] + self.jobs_args(1) + ["-o", installer, "--stub", self.args.stub]
                     + files, "installer " + name)
         self.installers[name] = installer
         self.payload_files[name] = files
-        self.sizes[name] = sum(spec[2] for spec in specs)
+        self.sizes[name] = sum(file[2] for file in files_wanted)
 
     def check(self, what, passed):
         self.checks.append((what, passed))
