@@ -44,8 +44,10 @@ void CSetupApp::PostInstall(CString destDir) {
     ShellExecuteA(nullptr, "open", group, nullptr, nullptr, SW_SHOW);
   }
 
-  // The same join by which the extractor placed the uninstaller.
-  const CString uninstall = CSfxArchive::AddTrailingBackslash(destDir) + "Bxuninstall.exe";
+  // The same join by which the extractor placed the uninstaller, in double
+  // quotes: a path with blanks is otherwise read as a shorter program
+  // ("C:\Program.exe") followed by arguments.
+  const CString uninstall = "\"" + CSfxArchive::AddTrailingBackslash(destDir) + "Bxuninstall.exe\"";
 
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,

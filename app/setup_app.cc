@@ -1,25 +1,44 @@
 #include "app/setup_app.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 
 #include "framework/message_box.h"
+#include "framework/system_dlls.h"
 #include "sfx/sfx_format.h"
 #include "ui/licence_dlg.h"
 #include "ui/setup_dlg.h"
+
+namespace {
+
+// The name every installer of the product claims while it runs, in the
+// machine-wide namespace, so that installers of all users count.
+const char kSingleInstanceName[] = "Global\\Brindlewax.Setup.Running";
+const char kAlreadyRunning[] = "Brindlewax Setup is already running. Finish that installation first.";
+
+}  // namespace
 
 // The one application object of the installer.
 CSetupApp theApp;
 
 CSetupApp::CSetupApp() = default;
 
-CSetupApp::~CSetupApp() = default;
+CSetupApp::~CSetupApp() {
+  if (m_hSingleInstance != nullptr) CloseHandle(m_hSingleInstance);
+}
 
 BOOL CSetupApp::InitInstance() {
-  InitCommonControls();
+  // COMCTL32 is no KnownDLL: it comes from the system folder by full path.
+  InitCommonControlsFromSystemFolder();
   CWinApp::InitInstance();
   AfxEnableControlContainer();
   SetRegistryKey("Corvik");
+
+  if (!ClaimSingleInstance()) {
+    AfxMessageBox(kAlreadyRunning, MB_OK);
+    return FALSE;
+  }
+  // A file that cannot be opened so leaves the Setup page to report it.
+  m_installerFile.Open(Env::Default()->GetModulePath(), CFile::modeRead | CFile::shareDenyWrite);
 
   if (AfxMessageBox("This will install Brindlewax. Do You want to continue?", MB_YESNO) == IDNO) {
     return FALSE;
@@ -35,10 +54,18 @@ bool CSetupApp::RunPages() {
   CLicenceDlg licence;
   if (licence.DoModal() != IDOK) return false;
 
-  CSetupDlg setup;
+  CSetupDlg setup(m_installerFile.IsOpen() ? &m_installerFile : nullptr);
   INT_PTR code = setup.DoModal();
   CString destDir = setup.m_strDestDir;
   if (code == kSetupEndBack) return true;
   if (code == SFX_OK) PostInstall(destDir);
   return false;
+}
+
+bool CSetupApp::ClaimSingleInstance() {
+  m_hSingleInstance = CreateMutexA(nullptr, FALSE, kSingleInstanceName);
+  // Another user's installer may hold the name with rights that let this
+  // one neither create nor open it: that installer runs too.
+  if (m_hSingleInstance == nullptr) return GetLastError() != ERROR_ACCESS_DENIED;
+  return GetLastError() != ERROR_ALREADY_EXISTS;
 }

@@ -3,9 +3,18 @@
 // page (Back on Setup returns to a fresh licence page, any number of times),
 // and after a successful extraction the post-install integration. It
 // returns FALSE on every path, so the program ends when it returns.
+//
+// One installer runs at a time: a second one started meanwhile says so and
+// ends before its confirmation. The installer holds its own file open from
+// start-up to the end, so that it cannot be written, renamed or deleted
+// meanwhile, and every Setup page reads the archive from that open file:
+// what is installed is what was started.
 #pragma once
 
+#include <windows.h>
+
 #include "framework/app.h"
+#include "framework/file.h"
 #include "framework/string.h"
 
 class CSetupApp : public CWinApp {
@@ -26,4 +35,13 @@ class CSetupApp : public CWinApp {
   // One licence page and, when accepted, one Setup page. Returns true when
   // the user went Back, so another round follows; false when the run ends.
   bool RunPages();
+  // Claims the one installation of this machine; false when another
+  // installer holds it.
+  bool ClaimSingleInstance();
+
+  // Held while this installer runs; the system releases it at the end.
+  HANDLE m_hSingleInstance = nullptr;
+  // The installer's own file, open for reading and denying others writing,
+  // renaming and deleting it; not open when it could not be opened.
+  CFile m_installerFile;
 };

@@ -17,3 +17,20 @@ function(bx_windows_gui target)
     target_link_options(${target} PRIVATE -mwindows)
   endif()
 endfunction()
+
+# bx_restrict_dll_search(target): the Windows program `target` loads only
+# the system's DLLs. It starts at BxRestrictedStartup, which limits the DLL
+# search to the system folder before the C runtime starts, and links the
+# loader of system DLLs by full path (framework/system_dlls.h).
+function(bx_restrict_dll_search target)
+  if(WIN32)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:bx_restricted_entry>)
+    target_link_libraries(${target} PRIVATE bx_system_dlls)
+    # On x86 a C symbol carries a leading underscore.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      target_link_options(${target} PRIVATE -Wl,-e,_BxRestrictedStartup)
+    else()
+      target_link_options(${target} PRIVATE -Wl,-e,BxRestrictedStartup)
+    endif()
+  endif()
+endfunction()

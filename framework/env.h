@@ -67,6 +67,8 @@ class Env {
     kRead = 0x0000,            // read only
     kWrite = 0x0001,           // write only
     kShareExclusive = 0x0010,  // deny others reading and writing (Windows)
+    kShareDenyWrite = 0x0020,  // deny others writing, renaming or deleting
+                               // the file while it is open (Windows)
     kShareDenyNone = 0x0040,   // a shim: the default, spelled out as callers of the platform's file class do
     kCreate = 0x1000,          // create the file; an existing one is truncated...
     kNoTruncate = 0x2000,      // ...unless this is given too

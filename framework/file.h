@@ -16,6 +16,7 @@ class CFile {
     modeRead = Env::kRead,
     modeWrite = Env::kWrite,
     shareExclusive = Env::kShareExclusive,
+    shareDenyWrite = Env::kShareDenyWrite,
     shareDenyNone = Env::kShareDenyNone,
     modeCreate = Env::kCreate,
     modeNoTruncate = Env::kNoTruncate,

@@ -1,5 +1,7 @@
 #include "payload/self_removal.h"
 
+#include <ntsecapi.h>
+
 #include <cstdio>
 
 #include "payload/uninstall_codes.h"
@@ -7,6 +9,33 @@
 namespace {
 
 const DWORD kOriginalEndTimeoutMs = 60 * 1000;
+// Names tried for the private folder before giving up; another one taken
+// already is all but impossible with 64 random bits.
+const int kFolderAttempts = 16;
+
+// A new folder in `tempFolder` (which ends with a backslash) named
+// "Bxuninstall-" and 16 random hexadecimal digits, created by this call, so
+// that nothing in it was put there by anyone else. Empty when none can be
+// made.
+std::string CreatePrivateFolder(const std::string& tempFolder) {
+  for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+    unsigned char random[8];
+    if (!RtlGenRandom(random, sizeof random)) return std::string();
+    char name[40];
+    snprintf(name, sizeof name, "Bxuninstall-%02x%02x%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
+             random[3], random[4], random[5], random[6], random[7]);
+    std::string folder = tempFolder + name;
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+  }
+  return std::string();
+}
+
+// Asks Windows to delete `path` (a file, or a folder empty by then) at the
+// next restart. False when the request could not be recorded.
+bool ScheduleRemovalAtRestart(const std::string& path) {
+  return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
 
 }  // namespace
 
@@ -23,15 +52,17 @@ bool StartCleanupCopy(const std::string& installFolder) {
   DWORD nTempLength = GetTempPathA(sizeof tempFolder, tempFolder);
   if (ownPath.empty() || nTempLength == 0 || nTempLength >= sizeof tempFolder) return false;
 
-  char copyName[64];
-  snprintf(copyName, sizeof copyName, "Bxuninstall-%lu.exe", (unsigned long)GetCurrentProcessId());
-  std::string copyPath = std::string(tempFolder) + copyName;
-  if (!CopyFileA(ownPath.c_str(), copyPath.c_str(), FALSE)) return false;
-
+  std::string privateFolder = CreatePrivateFolder(tempFolder);
+  if (privateFolder.empty()) return false;
+  std::string copyPath = privateFolder + "\\Bxuninstall.exe";
   HANDLE hSelf = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &hSelf, SYNCHRONIZE,
-                       TRUE, 0)) {
+  // The copy never replaces a file: the folder is new and only this program
+  // writes into it.
+  if (!CopyFileA(ownPath.c_str(), copyPath.c_str(), TRUE) ||
+      !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &hSelf, SYNCHRONIZE, TRUE,
+                       0)) {
     DeleteFileA(copyPath.c_str());
+    RemoveDirectoryA(privateFolder.c_str());
     return false;
   }
   char handleText[32];
@@ -42,11 +73,12 @@ bool StartCleanupCopy(const std::string& installFolder) {
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  BOOL bStarted = CreateProcessA(copyPath.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, tempFolder,
-                                 &si, &pi);
+  BOOL bStarted = CreateProcessA(copyPath.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                 privateFolder.c_str(), &si, &pi);
   CloseHandle(hSelf);
   if (!bStarted) {
     DeleteFileA(copyPath.c_str());
+    RemoveDirectoryA(privateFolder.c_str());
     return false;
   }
   CloseHandle(pi.hThread);
@@ -60,6 +92,11 @@ void WaitForOriginalToEnd(HANDLE hProcess) {
   CloseHandle(hProcess);
 }
 
-bool ScheduleRemovalAtRestart(const std::string& path) {
-  return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+bool RemoveOwnCopyAtRestart() {
+  std::string ownPath = GetOwnPath();
+  std::string::size_type nSlash = ownPath.rfind('\\');
+  if (nSlash == std::string::npos) return false;
+  // The restart removes them in the order asked: the file, then its folder.
+  bool bFile = ScheduleRemovalAtRestart(ownPath);
+  return ScheduleRemovalAtRestart(ownPath.substr(0, nSlash)) && bFile;
 }

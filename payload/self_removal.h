@@ -1,7 +1,14 @@
 // How the uninstaller removes its own file: a running program cannot delete
-// itself, so it copies itself to the temporary folder and lets that copy do
-// the removal once the original has ended. The copy cannot delete itself
-// either, so it asks Windows to delete it at the next restart.
+// itself, so it copies itself into a private folder of its own under the
+// temporary folder and lets that copy do the removal once the original has
+// ended. The copy cannot delete itself either, so it asks Windows to delete
+// it and its folder at the next restart.
+//
+// The temporary folder is shared with other programs: a file planted there
+// (a DLL, a file under the copy's name) must never be loaded or replaced.
+// The private folder has an unpredictable name and is created by the
+// uninstaller itself, the copy never overwrites anything, and the copy, as
+// every program of the product, loads DLLs from the system folder only.
 #pragma once
 
 #include <windows.h>
@@ -11,18 +18,19 @@
 // This program's own file; empty when it cannot be found.
 std::string GetOwnPath();
 
-// Copies this program to the temporary folder as "Bxuninstall-<pid>.exe" and
+// Creates the private folder (temporary folder + "Bxuninstall-" + 16 random
+// hexadecimal digits), copies this program into it as "Bxuninstall.exe" and
 // starts the copy with BX_UNINSTALL_CLEANUP_SWITCH, an inherited handle to
-// this process and `installFolder`, in the temporary folder as its current
+// this process and `installFolder`, with the private folder as its current
 // folder (so that it keeps no installed folder busy). Returns true when the
-// copy runs; false, with no copy left behind, when it cannot be made or
-// started.
+// copy runs; false, with neither copy nor folder left behind, when they
+// cannot be made or the copy cannot be started.
 bool StartCleanupCopy(const std::string& installFolder);
 
 // Waits (for at most a minute) until the process of `hProcess` has ended,
 // then closes the handle. A null handle returns at once.
 void WaitForOriginalToEnd(HANDLE hProcess);
 
-// Asks Windows to delete `path` at the next restart. Returns false when the
-// request could not be recorded.
-bool ScheduleRemovalAtRestart(const std::string& path);
+// Run by the copy: asks Windows to delete the copy and then its private
+// folder at the next restart. False when either could not be recorded.
+bool RemoveOwnCopyAtRestart();

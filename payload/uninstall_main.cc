@@ -42,7 +42,7 @@ int RunCleanup(HANDLE hOriginal, const std::string& installFolder) {
   RemoveShortcuts(&report);
   RemoveUninstallKey(&report);
   RemoveFolderIfEmpty(installFolder, &report);
-  ScheduleRemovalAtRestart(GetOwnPath());
+  RemoveOwnCopyAtRestart();
 
   UINT nIcon = report.HasFailures() ? MB_ICONWARNING : MB_ICONINFORMATION;
   MessageBoxA(nullptr, report.ComposeText().c_str(), BX_UNINSTALL_CAPTION, MB_OK | nIcon);

@@ -55,6 +55,21 @@ CString CSfxArchive::AddTrailingBackslash(CString folder) {
   return folder;
 }
 
+void CSfxArchive::UseOpenArchive(CFile* pFile) {
+  m_pOpenArchive = pFile;
+  if (pFile != nullptr) m_strArchivePath = pFile->GetFilePath();
+}
+
+CFile* CSfxArchive::OpenArchive(CFile* pOwn) {
+  if (m_pOpenArchive != nullptr) return m_pOpenArchive;
+  CFileException openError;
+  if (!pOwn->Open(m_strArchivePath, CFile::modeRead | CFile::shareDenyNone, &openError)) {
+    AddFailure(CString(), m_strArchivePath, openError.m_strReason);
+    return nullptr;
+  }
+  return pOwn;
+}
+
 void CSfxArchive::SetProgressCallback(SfxProgressFn callback, void* user) {
   m_pfnProgress = callback;
   m_pUser = user;
@@ -164,12 +179,27 @@ CString CSfxArchive::FindLayoutFault(uint32_t nCount, uint64_t nDirectoryStart) 
 
 int CSfxArchive::ReadDirectoryNow(const CString& path) {
   ClearTable();
+  if (m_pOpenArchive != nullptr && path == m_strArchivePath) return ReadDirectoryFrom(*m_pOpenArchive, path);
   CFile file(m_pEnv);
   CFileException openError;
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &openError)) {
     AddFailure(CString(), path, openError.m_strReason);
     return SFX_ERR_OPEN_ARCHIVE;
   }
+  int result = ReadDirectoryFrom(file, path);
+  if (result != SFX_OK) return result;
+  try {
+    file.Close();
+  } catch (const CFileException& failure) {
+    ClearTable();
+    AddFailure(CString(), failure.m_strFileName, failure.m_strReason);
+    return SFX_ERR_OPEN_ARCHIVE;
+  }
+  return SFX_OK;
+}
+
+// Reads the directory of the archive open in `file`, named `path`.
+int CSfxArchive::ReadDirectoryFrom(CFile& file, const CString& path) {
   int result = SFX_OK;
   CString subject = path, reason;
   uint32_t nCount = 0;
@@ -186,7 +216,6 @@ int CSfxArchive::ReadDirectoryNow(const CString& path) {
         reason = "is not a sound installer archive: " + fault;
       }
     }
-    file.Close();
   } catch (const CFileException& failure) {
     result = SFX_ERR_OPEN_ARCHIVE;
     subject = failure.m_strFileName;
@@ -229,15 +258,13 @@ int CSfxArchive::ExtractEntries(const std::vector<int>& indices, CString folder)
   return ExtractNow(indices, folder);
 }
 
-// Extracts the entries at `indices` from the archive file, opened once for
-// all of them.
+// Extracts the entries at `indices` from the archive file, open once for all
+// of them.
 int CSfxArchive::ExtractNow(const std::vector<int>& indices, const CString& folder) {
-  CFile archive(m_pEnv);
-  CFileException openError;
-  if (!archive.Open(m_strArchivePath, CFile::modeRead | CFile::shareDenyNone, &openError)) {
-    AddFailure(CString(), m_strArchivePath, openError.m_strReason);
-    return SFX_ERR_OPEN_INPUT;
-  }
+  CFile ownArchive(m_pEnv);
+  CFile* pArchive = OpenArchive(&ownArchive);
+  if (pArchive == nullptr) return SFX_ERR_OPEN_INPUT;
+  CFile& archive = *pArchive;
   int nWriteFailures = 0, nDamaged = 0;
   for (int i : indices) {
     if (m_pfnProgress != nullptr) m_pfnProgress(SFX_CB_FILE_BEGIN, &m_entries[i], m_pUser);

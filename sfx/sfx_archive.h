@@ -52,6 +52,15 @@ class CSfxArchive {
   void SetArchivePath(const CString& path) { m_strArchivePath = path; }
   const CString& GetArchivePath() const { return m_strArchivePath; }
 
+  // Has ReadDirectory of the archive path, ExtractAll and ExtractEntry read
+  // the archive from `pFile`, already open for reading, instead of opening
+  // the archive path again: what they read is then the file that was open,
+  // whatever another program does to the name meanwhile. The archive path
+  // becomes `pFile`'s path and names it in failures. The caller keeps
+  // `pFile` open, and alive, for the object's life; null goes back to
+  // opening by name.
+  void UseOpenArchive(CFile* pFile);
+
   int GetEntryCount() const { return m_nEntries; }
   // Slot `index` of the table; the caller must ensure 0 <= index < count.
   const SfxEntry& GetEntry(int index) const { return m_entries[index]; }
@@ -189,6 +198,11 @@ class CSfxArchive {
   // Empties every slot of the table and the entry count.
   void ClearTable();
   int ReadDirectoryNow(const CString& path);
+  int ReadDirectoryFrom(CFile& file, const CString& path);
+  // The archive file open for reading: the one given to UseOpenArchive, or
+  // `pOwn` opened on the archive path. Null, with the failure recorded, when
+  // it cannot be opened.
+  CFile* OpenArchive(CFile* pOwn);
   int ReadTrailer(CFile& file, uint64_t nLength, uint32_t* pnCount, CString* pstrReason);
   uint64_t ReadRecords(CFile& file, uint64_t nLength, uint32_t nCount, CString* pstrFault);
   CString FindLayoutFault(uint32_t nCount, uint64_t nDirectoryStart) const;
@@ -225,6 +239,7 @@ class CSfxArchive {
   std::unique_ptr<SfxTransferState> m_pTransfer;
   CString m_strModulePath;
   CString m_strArchivePath;
+  CFile* m_pOpenArchive = nullptr;
   SfxEntry m_entries[SFX_MAX_ENTRIES];
   int m_nEntries = 0;
   SfxProgressFn m_pfnProgress = nullptr;

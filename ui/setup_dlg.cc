@@ -11,6 +11,7 @@
 #include "res/resource.h"
 #include "shell/folder_picker.h"
 #include "shell/special_folder.h"
+#include "ui/destination_folder.h"
 #include "ui/output_path_limit.h"
 
 namespace {
@@ -76,8 +77,10 @@ BEGIN_MESSAGE_MAP(CSetupDlg, CDialog)
   ON_BN_CLICKED(IDC_BACK, OnBack)
 END_MESSAGE_MAP()
 
-CSetupDlg::CSetupDlg()
-    : CDialog(IDD_SETUP), m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+CSetupDlg::CSetupDlg(CFile* pInstallerFile)
+    : CDialog(IDD_SETUP), m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
+  if (pInstallerFile != nullptr) m_archive.UseOpenArchive(pInstallerFile);
+}
 
 CSetupDlg::~CSetupDlg() = default;
 
@@ -108,7 +111,7 @@ BOOL CSetupDlg::OnInitDialog() {
 
   ArrangeControls();
 
-  int result = m_archive.ReadDirectory(m_archive.GetModulePath());
+  int result = m_archive.ReadDirectory(m_archive.GetArchivePath());
   m_strDestDir = GetSpecialFolderPath(CSIDL_PROGRAM_FILES);
   m_bNoData = result == SFX_ERR_NOT_ARCHIVE;
   if (m_bNoData) {
@@ -117,7 +120,8 @@ BOOL CSetupDlg::OnInitDialog() {
     m_editDest.ShowWindow(SW_HIDE);
     m_strInstructions.LoadFromStringTable(IDS_NO_DATA_HINT);
   } else {
-    m_strDestDir = DefaultDestination(m_strDestDir);
+    m_strParentFolder = DefaultParentFolder(m_strDestDir);
+    m_strDestDir = m_strParentFolder + kProductFolder;
     m_strInstructions.LoadFromStringTable(IDS_CHANGE_HINT);
   }
   UpdateData(FALSE);
@@ -153,10 +157,10 @@ void CSetupDlg::ArrangeControls() {
   ::SendMessageA(m_btnNext.GetSafeHwnd(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
-CString CSetupDlg::DefaultDestination(const CString& programFiles) {
+CString CSetupDlg::DefaultParentFolder(const CString& programFiles) {
   CString drive = DriveOf(TempFolder());
-  if (_chdir(programFiles) == 0) return programFiles + kProductFolder;
-  return drive + kProductFolder;
+  if (_chdir(programFiles) == 0) return programFiles;
+  return drive;
 }
 
 void CSetupDlg::OnNext() {
@@ -175,6 +179,13 @@ void CSetupDlg::Install() {
   m_progressTotal.ShowWindow(SW_SHOW);
   m_progressFile.ShowWindow(SW_SHOW);
   UpdateData(TRUE);
+  // Every file, shortcut and registry value names the folder absolutely;
+  // the box shows the folder that is used.
+  CString absolute = MakeAbsoluteDestination(m_strDestDir, m_strParentFolder);
+  if (absolute != m_strDestDir) {
+    m_strDestDir = absolute;
+    UpdateData(FALSE);
+  }
 
   int code = SFX_ERR_WRITE_OUTPUT;
   if (OutputPathsFit(m_archive, m_strDestDir)) {

@@ -29,7 +29,11 @@ constexpr int kSetupEndBack = 3;
 
 class CSetupDlg : public CDialog {
  public:
-  CSetupDlg();
+  // `pInstallerFile`: the installer's own file, open for reading; the page
+  // reads the archive from it (see CSfxArchive::UseOpenArchive) and the
+  // caller keeps it open for the page's life. Null: the page opens the
+  // running program's file by name.
+  explicit CSetupDlg(CFile* pInstallerFile = nullptr);
   ~CSetupDlg() override;
 
   BOOL OnInitDialog() override;
@@ -64,10 +68,11 @@ class CSetupDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // The program files folder + "\Brindlewax\" when that folder can be
-  // entered (it becomes the current directory); else the temporary folder's
-  // drive + "\Brindlewax\".
-  static CString DefaultDestination(const CString& programFiles);
+  // The folder that holds the default destination: the program files
+  // folder when it can be entered (it becomes the current directory); else
+  // the temporary folder's drive ("C:"). The default destination is this +
+  // "\Brindlewax\"; a relative folder the user types is taken inside it.
+  static CString DefaultParentFolder(const CString& programFiles);
   // The run-time layout of the template: the banner above the instructions
   // (the bitmap is larger than its template size), the file label as wide
   // as its bar, Next as the default button.
@@ -88,6 +93,8 @@ class CSetupDlg : public CDialog {
   CString ResultMessage(int code) const;
 
   CSfxArchive m_archive;
+  // See DefaultParentFolder.
+  CString m_strParentFolder;
   CEdit m_editDest;
   CButton m_btnNext;
   CButton m_btnChange;

@@ -187,7 +187,8 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
   EXPECT_EQ(displayName.data, std::string("Brindlewax", 11));
   RegistryValue uninstall = ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString");
   EXPECT_EQ(uninstall.nType, static_cast<DWORD>(REG_SZ));
-  const std::string command = GetDefaultDestination() + "Bxuninstall.exe";
+  // Quoted: the folder holds a blank ("Program Files").
+  const std::string command = "\"" + GetDefaultDestination() + "Bxuninstall.exe\"";
   EXPECT_EQ(uninstall.data, std::string(command.c_str(), command.size() + 1)) << "stored with its NUL";
 
   HWND hGroupWindow = WaitForGroupWindow();
@@ -452,7 +453,7 @@ TEST_F(InstallerScenarioTest, AFolderChosenInTheBrowserIsWhereItInstalls) {
   // Without a trailing backslash, one is put between folder and file name.
   ShortcutRead shortcut = ReadShortcut(GetDesktopShortcut());
   EXPECT_EQ(_stricmp(shortcut.strTarget.c_str(), (chosen + "\\Brindlewax.exe").c_str()), 0) << shortcut.strTarget;
-  const std::string command = destination + "\\Bxuninstall.exe";
+  const std::string command = "\"" + destination + "\\Bxuninstall.exe\"";
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, kExpectedUninstallKey, "UninstallString").data,
             std::string(command.c_str(), command.size() + 1));
   HWND hGroupWindow = WaitForGroupWindow();

@@ -98,7 +98,7 @@ bool CTestInstallation::Create() {
     return Fail("cannot create the uninstall key");
   }
   bool bValues = WriteStringValue(hKey, "DisplayName", "Brindlewax") &&
-                 WriteStringValue(hKey, "UninstallString", GetUninstaller());
+                 WriteStringValue(hKey, "UninstallString", "\"" + GetUninstaller() + "\"");
   RegCloseKey(hKey);
   if (!bValues) return Fail("cannot write the uninstall values");
   return true;

@@ -20,6 +20,7 @@
 #include "tests/support/driver/message_box.h"
 #include "tests/support/driver/window_search.h"
 #include "tests/support/installed_items.h"
+#include "tests/support/scoped_dll_overrides.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -37,11 +38,12 @@ std::string GetTempFolder() {
   return longPath;
 }
 
-// The uninstaller's copies in the temporary folder, by name.
+// The private folders of the uninstaller's copies in the temporary folder,
+// by name.
 std::set<std::string> ListTempCopies() {
   std::set<std::string> names;
   WIN32_FIND_DATAA data;
-  HANDLE hFind = FindFirstFileA((GetTempFolder() + "Bxuninstall-*.exe").c_str(), &data);
+  HANDLE hFind = FindFirstFileA((GetTempFolder() + "Bxuninstall-*").c_str(), &data);
   if (hFind == INVALID_HANDLE_VALUE) return names;
   do {
     names.insert(data.cFileName);
@@ -94,13 +96,14 @@ bool IsScheduledForRemovalAtRestart(const std::string& path) {
   return false;
 }
 
-// Deletes the uninstaller copies that appear in the temporary folder while
-// it lives, once their processes have ended (declare it before them).
+// Deletes the private folders of the uninstaller copies that appear in the
+// temporary folder while it lives, once their processes have ended (declare
+// it before them).
 class CTempCopySweeper {
  public:
   CTempCopySweeper() : m_before(ListTempCopies()) {}
   ~CTempCopySweeper() {
-    for (const std::string& name : GetNewCopies()) DeleteFileA((GetTempFolder() + name).c_str());
+    for (const std::string& name : GetNewCopies()) RemoveTree(GetTempFolder() + name);
   }
   std::set<std::string> GetNewCopies() const {
     std::set<std::string> added;
@@ -224,12 +227,39 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   EXPECT_TRUE(PathExists(otherGroup + "\\Brindlewax.lnk"));
   EXPECT_EQ(ReadStringValue(otherKey, "DisplayName"), "Tools");
 
-  // The copy that did the work ran from the temporary folder and is to be
-  // deleted at the next restart.
-  std::string tempFolder = GetTempFolder();
-  EXPECT_EQ(lstrcmpiA(m_strCopyPath.substr(0, tempFolder.size()).c_str(), tempFolder.c_str()), 0)
-      << m_strCopyPath << " is not in " << tempFolder;
+  // The copy that did the work ran from a new folder of its own in the
+  // temporary folder; both are to be deleted at the next restart.
+  std::set<std::string> copyFolders = m_sweeper.GetNewCopies();
+  ASSERT_EQ(copyFolders.size(), 1u) << "one private folder";
+  const std::string folderName = *copyFolders.begin();
+  EXPECT_EQ(folderName.size(), std::string("Bxuninstall-").size() + 16) << folderName;
+  EXPECT_EQ(folderName.find_first_not_of("0123456789abcdef", 12), std::string::npos) << folderName;
+  const std::string privateFolder = GetTempFolder() + folderName;
+  EXPECT_EQ(lstrcmpiA(m_strCopyPath.c_str(), (privateFolder + "\\Bxuninstall.exe").c_str()), 0) << m_strCopyPath;
   EXPECT_TRUE(IsScheduledForRemovalAtRestart(m_strCopyPath)) << m_strCopyPath;
+  EXPECT_TRUE(IsScheduledForRemovalAtRestart(privateFolder)) << privateFolder;
+}
+
+TEST_F(UninstallTest, DllsPlantedInTheTemporaryFolderAreNeverLoadedIntoTheCopy) {
+  std::vector<std::string> planted;
+  for (const char* name : {"comctl32.dll", "uxtheme.dll", "version.dll"}) {
+    const std::string path = GetTempFolder() + name;
+    ASSERT_FALSE(PathExists(path)) << path << " is there already";
+    ASSERT_TRUE(CopyFileA((std::string(BX_PLANTED_DIR) + "\\" + name).c_str(), path.c_str(), TRUE)) << path;
+    m_unrelatedPaths.push_back(path);
+    m_unrelatedPaths.push_back(path + ".loaded");
+    planted.push_back(path);
+  }
+  // Wine then looks for these DLLs as Windows does for any that is not a
+  // KnownDLL: in the program's folder first.
+  CScopedDllOverrides overrides({"comctl32", "uxtheme", "version"});
+  ASSERT_TRUE(overrides.IsSet());
+  RunAndAnswer(IDYES);
+  EXPECT_EQ(FinishReport(), kRemovedText);
+  for (const std::string& path : planted) {
+    EXPECT_FALSE(PathExists(path + ".loaded")) << path << " was loaded";
+  }
+  ExpectPayloadFilesGone();
 }
 
 TEST_F(UninstallTest, NoChangesNothing) {
@@ -243,7 +273,7 @@ TEST_F(UninstallTest, NoChangesNothing) {
   EXPECT_TRUE(PathExists(GetGroupShortcut()));
   std::string key = std::string(kExpectedUninstallKey);
   EXPECT_EQ(ReadStringValue(key, "DisplayName"), "Brindlewax");
-  EXPECT_EQ(ReadStringValue(key, "UninstallString"), m_installation.GetUninstaller());
+  EXPECT_EQ(ReadStringValue(key, "UninstallString"), "\"" + m_installation.GetUninstaller() + "\"");
   EXPECT_TRUE(m_sweeper.GetNewCopies().empty()) << "a clean-up copy was made";
 }
 

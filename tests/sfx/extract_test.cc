@@ -166,6 +166,41 @@ TEST_F(ExtractTest, TheArchiveCannotBeReopened) {
   EXPECT_FALSE(FileExists(m_out.File("a.txt")));
 }
 
+TEST_F(ExtractTest, AnArchiveUsedOpenIsReadFromThatFileWhateverHappensToItsName) {
+  UseArchive(&m_archive);
+  CFile held;
+  ASSERT_TRUE(held.Open(m_strArchive.c_str(), CFile::modeRead | CFile::shareDenyWrite));
+  m_archive.UseOpenArchive(&held);
+  ASSERT_EQ(m_archive.ReadDirectory(m_archive.GetArchivePath()), SFX_OK);
+  // Another program renames the file away and puts another archive under
+  // its name; Windows refuses the rename of the held file, POSIX allows it.
+  HandArchive other{"MZ-other-stub"};
+  other.Add("a.txt", "another installer's file");
+  const std::string renamed = m_strArchive + ".old";
+  if (Env::Default()->RenameFile(m_strArchive.c_str(), renamed.c_str()) == 0) {
+    PutFile(m_archiveDir, "setup.exe", other.Bytes());
+  }
+  // Every read goes to the held file: its five entries, its contents.
+  ASSERT_EQ(m_archive.ExtractAll(m_out.Path().c_str(), RecordProgress, &m_recorder), SFX_OK);
+  EXPECT_EQ(m_archive.GetEntryCount(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ReadWholeFile(m_out.File(m_hand.m_entries[i].strName)), Content(i));
+  EXPECT_STREQ(m_archive.GetArchivePath().GetString(), m_strArchive.c_str());
+}
+
+#if defined(_WIN32)
+TEST_F(ExtractTest, AnArchiveHeldOpenCannotBeWrittenRenamedOrDeleted) {
+  UseArchive(&m_archive);
+  CFile held;
+  ASSERT_TRUE(held.Open(m_strArchive.c_str(), CFile::modeRead | CFile::shareDenyWrite));
+  CFile writer;
+  EXPECT_FALSE(writer.Open(m_strArchive.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::modeCreate));
+  EXPECT_EQ(Env::Default()->RenameFile(m_strArchive.c_str(), (m_strArchive + ".old").c_str()),
+            static_cast<OsError>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Env::Default()->RemoveFile(m_strArchive.c_str()), static_cast<OsError>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadWholeFile(m_strArchive), m_hand.Bytes());
+}
+#endif
+
 // Damage done to entry c.txt (index 2) of the five.
 struct DamageCase {
   const char* label;
