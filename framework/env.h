@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/string.h"
 
@@ -112,6 +113,23 @@ class Env {
   // Renames `from` to `to`, replacing an existing file `to`; a link at `to`
   // is replaced itself, never the file it points to.
   virtual OsError RenameFile(const char* from, const char* to) = 0;
+
+  // Removes the folder `path`, which must be empty.
+  virtual OsError RemoveFolder(const char* path) = 0;
+  // The names of the regular files directly in the folder `path`, in no
+  // particular order, into *pNames: no folders, no links (POSIX) and no
+  // reparse points (Windows).
+  virtual OsError ListFiles(const char* path, std::vector<CString>* pNames) = 0;
+  // Whether the file at `path` could be renamed away now, before anything
+  // is tried: 0 when it could; otherwise why not (read-only: Windows'
+  // ERROR_FILE_READ_ONLY; held open by a program that shares no deletion:
+  // its sharing violation; a folder: EISDIR, ERROR_ACCESS_DENIED; nothing
+  // there: the system's "not found").
+  virtual OsError CheckRenamable(const char* path) = 0;
+  // Has the system remove the file at `path` when it next starts, for a file
+  // that cannot go now (a running program on Windows). POSIX, where any
+  // file can go at once, answers ENOSYS.
+  virtual OsError RemoveFileAtRestart(const char* path) = 0;
 
   // `name` inside `folder`: the two joined by the platform's separator,
   // which is added only when `folder` does not end with it.

@@ -1,6 +1,7 @@
 // The Env of POSIX systems: file descriptors, /proc/self/exe, and the
 // registered byte arrays that stand in for a Windows executable's resources
 // (framework/linked_resources.h).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +164,34 @@ class PosixEnv : public Env {
   OsError RemoveFile(const char* path) override { return ::unlink(path) == 0 ? 0 : errno; }
 
   OsError RenameFile(const char* from, const char* to) override { return ::rename(from, to) == 0 ? 0 : errno; }
+
+  OsError RemoveFolder(const char* path) override { return ::rmdir(path) == 0 ? 0 : errno; }
+
+  OsError ListFiles(const char* path, std::vector<CString>* pNames) override {
+    DIR* folder = ::opendir(path);
+    if (folder == nullptr) return errno;
+    pNames->clear();
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(folder)) {
+      struct stat info;
+      if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+        pNames->push_back(CString(entry->d_name));
+      }
+      errno = 0;
+    }
+    OsError error = errno;
+    ::closedir(folder);
+    return error;
+  }
+
+  OsError CheckRenamable(const char* path) override {
+    // A name in a folder one may write to can always be renamed.
+    struct stat info;
+    if (::lstat(path, &info) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+  }
+
+  OsError RemoveFileAtRestart(const char*) override { return ENOSYS; }
 
   CString JoinPath(const CString& folder, const CString& name) override {
     if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) == '/') return folder + name;

@@ -27,6 +27,12 @@ class EnvWrapper : public Env {
   }
   OsError RemoveFile(const char* path) override { return m_pTarget->RemoveFile(path); }
   OsError RenameFile(const char* from, const char* to) override { return m_pTarget->RenameFile(from, to); }
+  OsError RemoveFolder(const char* path) override { return m_pTarget->RemoveFolder(path); }
+  OsError ListFiles(const char* path, std::vector<CString>* pNames) override {
+    return m_pTarget->ListFiles(path, pNames);
+  }
+  OsError CheckRenamable(const char* path) override { return m_pTarget->CheckRenamable(path); }
+  OsError RemoveFileAtRestart(const char* path) override { return m_pTarget->RemoveFileAtRestart(path); }
   CString JoinPath(const CString& folder, const CString& name) override { return m_pTarget->JoinPath(folder, name); }
   CString GetBareName(const CString& path) override { return m_pTarget->GetBareName(path); }
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {

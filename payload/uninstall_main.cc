@@ -1,9 +1,10 @@
 // Bxuninstall.exe: removes what the Brindlewax installer created. Started
 // from the installation folder it asks for confirmation and hands the work to
-// a copy of itself in the temporary folder (see self_removal.h), which waits
-// for it to end and then removes the payload files (its own among them), the
-// two shortcuts, the program group, the uninstall key and the installation
-// folder when that is then empty, and reports the outcome.
+// a copy of itself in a private folder under the temporary folder (see
+// self_removal.h), which waits for it to end and then removes the payload
+// files (its own among them), what an installation that was killed left
+// there, the two shortcuts, the program group, the uninstall key and the
+// installation folder when that is then empty, and reports the outcome.
 #include <windows.h>
 
 #include <cstdlib>
@@ -39,6 +40,7 @@ int RunCleanup(HANDLE hOriginal, const std::string& installFolder) {
 
   CUninstallReport report;
   RemovePayloadFiles(installFolder, &report);
+  RemoveInstallerLeftovers(installFolder, &report);
   RemoveShortcuts(&report);
   RemoveUninstallKey(&report);
   RemoveFolderIfEmpty(installFolder, &report);

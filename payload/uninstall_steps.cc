@@ -4,9 +4,11 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <vector>
 
 #include "payload_files.h"
 #include "res/product.h"
+#include "sfx/replacement_journal.h"
 #include "shell/special_folder.h"
 
 namespace {
@@ -49,6 +51,22 @@ void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pRep
   for (size_t i = 0; i < kPayloadFileCount; ++i) {
     RemoveFile(JoinPath(installFolder, kPayloadFileNames[i]), pReport);
   }
+}
+
+void RemoveInstallerLeftovers(const std::string& installFolder, CUninstallReport* pReport) {
+  WIN32_FIND_DATAA data;
+  HANDLE hFind = FindFirstFileA(JoinPath(installFolder, "*").c_str(), &data);
+  if (hFind == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> leftovers;
+  do {
+    CString name(data.cFileName);
+    bool bRegularFile = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    if (bRegularFile && (CReplacementJournal::IsTemporaryName(name) || CReplacementJournal::IsBackupName(name))) {
+      leftovers.push_back(JoinPath(installFolder, data.cFileName));
+    }
+  } while (FindNextFileA(hFind, &data));
+  FindClose(hFind);
+  for (const std::string& path : leftovers) RemoveFile(path, pReport);
 }
 
 void RemoveShortcuts(CUninstallReport* pReport) {

@@ -15,6 +15,12 @@
 // read-only attribute first.
 void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pReport);
 
+// Deletes what an installation that was killed left in `installFolder`: the
+// installer's temporary files (~sfxN.partial) and the older files it kept
+// while replacing them (NAME.~sfxN.backup), regular files of those names
+// only.
+void RemoveInstallerLeftovers(const std::string& installFolder, CUninstallReport* pReport);
+
 // Deletes desktop + "\Brindlewax.lnk", then programs + "\Brindlewax\Brindlewax.lnk"
 // and the program group folder when it is then empty (else it is reported as
 // kept). A special folder that cannot be resolved is skipped.

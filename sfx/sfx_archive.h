@@ -23,18 +23,11 @@
 #include "framework/file.h"
 #include "framework/string.h"
 #include "sfx/sfx_entry.h"
+#include "sfx/sfx_failure.h"
 #include "sfx/sfx_format.h"
 
-// One failure of an operation, for a message: the entry it concerns (empty
-// when none), the file it concerns and the reason in words, the system's
-// own where the system reported it.
-struct SfxFailure {
-  CString m_strEntry;
-  CString m_strPath;
-  CString m_strReason;
-};
-
 struct SfxTransferState;
+class CReplacementJournal;
 
 class CSfxArchive {
  public:
@@ -111,6 +104,13 @@ class CSfxArchive {
   // The failures of the last operation that reported any, in the order
   // they happened; emptied when an operation starts.
   const std::vector<SfxFailure>& GetFailures() const { return m_failures; }
+
+  // Has extractions put each complete entry in place through `pJournal`
+  // (see replacement_journal.h), which keeps any file it replaces as a
+  // backup until the caller commits or rolls the journal back; the caller
+  // starts the journal and keeps it alive meanwhile. Null (the default):
+  // each entry is renamed over its name.
+  void SetReplacementJournal(CReplacementJournal* pJournal) { m_pJournal = pJournal; }
 
   // Registers the callback that extractions report to, as ExtractAll does.
   void SetProgressCallback(SfxProgressFn callback, void* user);
@@ -240,6 +240,7 @@ class CSfxArchive {
   CString m_strModulePath;
   CString m_strArchivePath;
   CFile* m_pOpenArchive = nullptr;
+  CReplacementJournal* m_pJournal = nullptr;
   SfxEntry m_entries[SFX_MAX_ENTRIES];
   int m_nEntries = 0;
   SfxProgressFn m_pfnProgress = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sfx/entry_name.h"
+#include "sfx/replacement_journal.h"
 #include "sfx/sfx_archive.h"
 #include "sfx/sfx_transfer.h"
 
@@ -42,17 +43,13 @@ class TemporaryFileGuard {
   CString m_strPath;
 };
 
-// How many names CreateTemporaryFile tries before it gives up, and how
-// they are made from the try's number.
+// How many names CreateTemporaryFile tries before it gives up.
 const int kTemporaryNameTries = 100;
-const char kTemporaryNameFormat[] = "~sfx%d.partial";
 
 }  // namespace
 
 int CSfxArchive::GetTemporaryNameLength() {
-  CString longest;
-  longest.Format(kTemporaryNameFormat, kTemporaryNameTries - 1);
-  return longest.GetLength();
+  return CReplacementJournal::TemporaryName(kTemporaryNameTries - 1).GetLength();
 }
 
 bool CSfxArchive::SetStepSize(unsigned nBytes) {
@@ -103,8 +100,7 @@ bool CSfxArchive::ReportProgress(SfxProgressFn callback, void* user) {
 bool CSfxArchive::CreateTemporaryFile(const CString& folder, const SfxEntry& entry, CFile* pFile, CString* pstrPath) {
   CFileException lastError;
   for (int n = 0; n < kTemporaryNameTries; ++n) {
-    CString name;
-    name.Format(kTemporaryNameFormat, n);
+    CString name = CReplacementJournal::TemporaryName(n);
     bool bTaken = false;
     for (int i = 0; i < m_nEntries && !bTaken; ++i) bTaken = IsSameEntryName(m_entries[i].m_strName, name);
     if (bTaken) continue;
@@ -153,8 +149,11 @@ int CSfxArchive::InflateEntry(CFile& archive, int index, const CString& folder) 
                "is damaged: its data does not decompress to the recorded size and checksum");
   }
   if (result != SFX_OK) return result;  // the guard removes the closed temporary file
-  if (OsError error = m_pEnv->RenameFile(temporaryPath, finalPath)) {
-    AddFailure(entry.m_strName, finalPath, "cannot be replaced (" + m_pEnv->DescribeError(error) + ")");
+  CString failedPath = finalPath;
+  OsError error = m_pJournal != nullptr ? m_pJournal->PutInPlace(temporaryPath, finalPath, &failedPath)
+                                        : m_pEnv->RenameFile(temporaryPath, finalPath);
+  if (error != 0) {
+    AddFailure(entry.m_strName, failedPath, "cannot be replaced (" + m_pEnv->DescribeError(error) + ")");
     return SFX_ERR_WRITE_OUTPUT;
   }
   temporary.Release();

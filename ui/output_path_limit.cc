@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/env.h"
+#include "sfx/replacement_journal.h"
 
 namespace {
 
@@ -21,14 +22,28 @@ CString FullPathOf(const CString& folder) {
 
 }  // namespace
 
-bool OutputPathsFit(const CSfxArchive& archive, const CString& folder) {
-  if (archive.GetEntryCount() == 0) return true;
+bool OutputPathsFit(const CSfxArchive& archive, const CString& folder, SfxFailure* pTooLong) {
+  Env* env = Env::Default();
   CString full = FullPathOf(folder);
-  // Each entry is written under a temporary name first.
-  int nLongestName = CSfxArchive::GetTemporaryNameLength();
+  CString temporary = CString(std::string(static_cast<size_t>(CSfxArchive::GetTemporaryNameLength()), 'x').c_str());
   for (int i = 0; i < archive.GetEntryCount(); ++i) {
-    nLongestName = std::max(nLongestName, archive.GetEntry(i).m_strName.GetLength());
+    const CString& name = archive.GetEntry(i).m_strName;
+    CString path = env->JoinPath(full, name);
+    // Each entry is written under a temporary name first, and a file it
+    // replaces waits under a backup name.
+    int nLongest = std::max(path.GetLength(), env->JoinPath(full, temporary).GetLength());
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+      nLongest = std::max(nLongest, path.GetLength() - name.GetLength() +
+                                        CReplacementJournal::GetBackupNameLength(name.GetLength()));
+    }
+    if (nLongest > kMaxOutputPathLength) {
+      pTooLong->m_strEntry = name;
+      pTooLong->m_strPath = path;
+      pTooLong->m_strReason.Format("is too long: the files written for it need paths of %d characters, more than "
+                                   "the system's limit of %d",
+                                   nLongest, kMaxOutputPathLength);
+      return false;
+    }
   }
-  return Env::Default()->JoinPath(full, CString(std::string(static_cast<size_t>(nLongestName), 'x'))).GetLength() <=
-         kMaxOutputPathLength;
+  return true;
 }

@@ -188,13 +188,18 @@ void CSetupDlg::Install() {
   }
 
   int code = SFX_ERR_WRITE_OUTPUT;
-  if (OutputPathsFit(m_archive, m_strDestDir)) {
+  m_failures.clear();
+  m_notUndone.clear();
+  SfxFailure tooLong;
+  if (OutputPathsFit(m_archive, m_strDestDir, &tooLong)) {
     bool bCreated = false;
     if (!PrepareDestination(&bCreated)) {
       if (m_bCancelled) EndDialog(IDCANCEL);
       return;
     }
     code = m_bCancelled ? SFX_ERR_CANCELLED : Extract(bCreated);
+  } else {
+    m_failures.push_back(tooLong);
   }
 
   m_progressTotal.ShowWindow(SW_HIDE);
@@ -202,6 +207,7 @@ void CSetupDlg::Install() {
   m_strFileLabel.Empty();
   m_strTotalLabel.Empty();
   UpdateData(FALSE);
+  if (!m_notUndone.empty()) AfxMessageBox(NotUndoneMessage(), MB_OK);
   if (code == SFX_ERR_CANCELLED) {
     EndDialog(IDCANCEL);
     return;
@@ -226,14 +232,35 @@ bool CSetupDlg::PrepareDestination(bool* pbCreated) {
 }
 
 int CSetupDlg::Extract(bool bFolderCreated) {
+  m_journal.Start(m_strDestDir, bFolderCreated);
+  if (!bFolderCreated) {
+    // What a run that was killed left here goes first; then every file the
+    // extraction would replace must be replaceable, or nothing is touched.
+    m_journal.RemoveLeftovers(m_strDestDir);
+    std::vector<CString> names;
+    for (int i = 0; i < m_archive.GetEntryCount(); ++i) names.push_back(m_archive.GetEntry(i).m_strName);
+    SfxFailure unreplaceable;
+    if (m_journal.FindUnreplaceable(m_strDestDir, names, &unreplaceable)) {
+      m_failures.push_back(unreplaceable);
+      return SFX_ERR_WRITE_OUTPUT;
+    }
+  }
   HWND hBack = GetDlgItem(IDC_BACK);
   m_btnNext.EnableWindow(FALSE);
   m_btnChange.EnableWindow(FALSE);
   ::EnableWindow(hBack, FALSE);
-  m_record.Start(m_strDestDir, bFolderCreated);
+  m_archive.SetReplacementJournal(&m_journal);
   int code = m_archive.ExtractAll(m_strDestDir, OnExtractProgress, this);
+  m_archive.SetReplacementJournal(nullptr);
   if (m_bCancelled) code = SFX_ERR_CANCELLED;
-  if (code != SFX_OK) m_record.Undo();
+  m_failures.insert(m_failures.end(), m_archive.GetFailures().begin(), m_archive.GetFailures().end());
+  if (code == SFX_OK) {
+    // A replaced file that can be removed neither now nor at the next
+    // restart stays under its backup name; the installation is complete.
+    m_journal.Commit();
+  } else {
+    m_notUndone = m_journal.RollBack();
+  }
   m_btnNext.EnableWindow(TRUE);
   m_btnChange.EnableWindow(TRUE);
   ::EnableWindow(hBack, TRUE);
@@ -265,12 +292,25 @@ CString CSetupDlg::ResultMessage(int code) const {
       break;
     }
     case SFX_ERR_WRITE_OUTPUT:
+      // The fixed text, then on a line of its own what happened to which
+      // file, in the system's words.
       text.LoadFromStringTable(IDS_OUTPUT_FILE_ERROR);
+      if (!m_failures.empty()) text += "\n\n" + DescribeFailure(m_failures.front());
       break;
     default:
       text.LoadFromStringTable(IDS_INTERNAL_ERROR);
       break;
   }
+  return text;
+}
+
+CString CSetupDlg::DescribeFailure(const SfxFailure& failure) {
+  return failure.m_strPath + " " + failure.m_strReason + ".";
+}
+
+CString CSetupDlg::NotUndoneMessage() const {
+  CString text = "Setup could not put back everything it changed in " + m_strDestDir + ":";
+  for (const SfxFailure& failure : m_notUndone) text += "\n" + DescribeFailure(failure);
   return text;
 }
 
@@ -284,6 +324,8 @@ void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
   dialog->m_dwLastPump = dwNow;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The page's own keys (Esc for Cancel) as its modal loop handles them.
+    if (IsDialogMessageA(dialog->GetSafeHwnd(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
@@ -293,7 +335,6 @@ void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
       dialog->UpdateData(FALSE);
       break;
     case SFX_CB_FILE_DONE:
-      dialog->m_record.AddFile(static_cast<SfxEntry*>(data)->m_strName);
       dialog->m_progressTotal.StepIt();
       break;
     case SFX_CB_PROGRESS:

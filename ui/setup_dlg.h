@@ -7,21 +7,29 @@
 // otherwise with the extraction's result code (SFX_OK on success), after
 // telling the user the outcome.
 //
-// An installation that does not succeed takes itself back: on Cancel or the
-// close box during the extraction, the extraction stops after its current
-// step, and after a cancelled or failed one every file this run put in the
-// folder is deleted, and the folder too when this run made it. A cancelled
-// run shows no message and ends with IDCANCEL. A destination where some
-// output path would exceed the system's limit gets the output-file message
-// before anything is made. While Next is at work, Next, Change and Back are
-// ignored however they arrive; on a page without data Next and Change are.
+// An installation that does not succeed takes itself back: on Cancel, Esc or
+// the close box during the extraction, the extraction stops after its
+// current step, and after a cancelled or failed one the folder is exactly as
+// it was: every file this run added is removed, every file it replaced is
+// put back (through a replacement journal, see sfx/replacement_journal.h),
+// and the folder too is removed when this run made it. A cancelled run shows
+// no message and ends with IDCANCEL. Before an existing folder is touched,
+// what a killed run left there is cleared, and a file the extraction would
+// have to replace but cannot (read-only, held open by a program) stops the
+// run; a destination where some output path would exceed the system's limit
+// stops it too. A run that fails gets the output-file message, with the file
+// and the system's reason on a line of its own. While Next is at work, Next,
+// Change and Back are ignored however they arrive; on a page without data
+// Next and Change are.
 #pragma once
+
+#include <vector>
 
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/string.h"
 #include "sfx/sfx_archive.h"
-#include "ui/extraction_record.h"
+#include "sfx/replacement_journal.h"
 #include "ui/percent_progress_ctrl.h"
 
 // End code of the Setup page when the user goes Back to the licence page.
@@ -85,12 +93,19 @@ class CSetupDlg : public CDialog {
   // Creates the destination (*pbCreated set), or has the user agree to
   // overwrite it. Returns false when the extraction must not start.
   bool PrepareDestination(bool* pbCreated);
-  // Extracts into m_strDestDir with Next, Change and Back disabled; undoes
-  // what it wrote unless it succeeded. Returns the archive's result code,
-  // SFX_ERR_CANCELLED when the user cancelled.
+  // Clears a killed run's leftovers and checks that every file to replace
+  // can be replaced (in an existing folder), then extracts into
+  // m_strDestDir with Next, Change and Back disabled, keeping the changes
+  // on success and taking them all back otherwise. Returns the archive's
+  // result code, SFX_ERR_CANCELLED when the user cancelled; failures go to
+  // m_failures, what could not be taken back to m_notUndone.
   int Extract(bool bFolderCreated);
   // The message that tells the user the extraction's result `code`.
   CString ResultMessage(int code) const;
+  // What a run that did not succeed could not put back, for a message.
+  CString NotUndoneMessage() const;
+  // One failure on a line: the file and what happened to it.
+  static CString DescribeFailure(const SfxFailure& failure);
 
   CSfxArchive m_archive;
   // See DefaultParentFolder.
@@ -110,8 +125,13 @@ class CSetupDlg : public CDialog {
   bool m_bNextRunning = false;
   // The user cancelled while Next was at work.
   bool m_bCancelled = false;
-  // The files the running extraction has put in place.
-  CExtractionRecord m_record;
+  // The changes the running extraction made to the destination, kept or
+  // taken back when it ends.
+  CReplacementJournal m_journal;
+  // What went wrong in the last Next, the first of it told in the outcome
+  // message; what a taken-back run could not put back.
+  std::vector<SfxFailure> m_failures;
+  std::vector<SfxFailure> m_notUndone;
   // The file bar's percent as last set, and when messages were last pumped.
   int m_nShownPercent = -1;
   DWORD m_dwLastPump = 0;

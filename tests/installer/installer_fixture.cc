@@ -1,6 +1,9 @@
 #include "tests/installer/installer_fixture.h"
 
 #include <objbase.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
 
 #include "tests/installer/installer_paths.h"
 #include "tests/support/driver/poll.h"
@@ -10,8 +13,38 @@
 
 std::string FolderWindowCaption(const std::string& folder) { return BareName(folder); }
 
+namespace {
+
+// Ends every installer process still running (one an earlier scenario left
+// behind would make the next installer refuse to start, as one installation
+// at a time is the rule) and waits, bounded, until each has gone. Returns
+// how many there were.
+int EndLeftoverInstallers() {
+  HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (hSnapshot == INVALID_HANDLE_VALUE) return 0;
+  int nEnded = 0;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL bMore = Process32First(hSnapshot, &entry); bMore; bMore = Process32Next(hSnapshot, &entry)) {
+    if (lstrcmpiA(entry.szExeFile, "BxSetup.exe") != 0) continue;
+    HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (hProcess == nullptr) continue;
+    TerminateProcess(hProcess, 1);
+    WaitForSingleObject(hProcess, kDriverTimeoutMs);
+    CloseHandle(hProcess);
+    ++nEnded;
+  }
+  CloseHandle(hSnapshot);
+  return nEnded;
+}
+
+}  // namespace
+
 void InstallerTest::SetUp() {
   CoInitialize(nullptr);
+  if (int nLeft = EndLeftoverInstallers()) {
+    std::fprintf(stderr, "fixture: %d installer(s) of an earlier scenario still ran; ended them\n", nLeft);
+  }
   ASSERT_FALSE(GetShellFolder(0x0026 /* CSIDL_PROGRAM_FILES */).empty());
   CleanUp();
 }

@@ -1,7 +1,9 @@
 // InstallerTest: the fixture of every installer scenario. Each scenario
 // starts and ends on a clean machine: no destination folder, no desktop
 // shortcut, no program group, no uninstall key, no folder window on the
-// group, and none of the scratch paths the scenario registered. COM is
+// group, and none of the scratch paths the scenario registered; and it
+// starts with no installer running (one left by an earlier scenario is
+// ended, saying so), as a second installer refuses to start. COM is
 // initialised for reading shortcuts.
 #pragma once
 

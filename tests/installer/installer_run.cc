@@ -19,6 +19,16 @@ const char kOutputFileMessage[] =
     "target drive.";
 const char kInternalError[] = "Internal Error";
 
+std::string OutputFileDetail(const std::string& text) {
+  const std::string head = std::string(kOutputFileMessage) + "\n\n";
+  if (text.compare(0, head.size(), head) != 0 || text.find('\n', head.size()) != std::string::npos ||
+      text.size() == head.size()) {
+    ADD_FAILURE() << "not the output-file message with one line of detail: \"" << text << "\"";
+    return std::string();
+  }
+  return text.substr(head.size());
+}
+
 namespace {
 
 // The file name of `path` without folder and extension.

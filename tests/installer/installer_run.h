@@ -20,6 +20,12 @@ extern const char kBrowserCaption[];
 extern const char kOverwriteQuestion[];
 extern const char kInstallSuccess[];
 extern const char kOutputFileMessage[];
+
+// The line that the output-file message adds below its fixed text to say
+// which file and why ("C:\Dest\Readme.txt cannot be replaced (...)."). Empty
+// (with a test failure) when `text` is not the fixed text, a blank line and
+// one such line.
+std::string OutputFileDetail(const std::string& text);
 extern const char kInternalError[];
 
 class CInstallerRun {

@@ -358,7 +358,7 @@ TEST_F(InstallerScenarioTest, AnArchiveWithoutEntriesAsksAboutAnExistingFolderFi
   ExpectNoIntegration();
 }
 
-TEST_F(InstallerScenarioTest, AnOutputFileThatCannotBeWrittenRemovesThisRunsFilesAndEndsWithoutIntegration) {
+TEST_F(InstallerScenarioTest, AnOutputFileThatCannotBePutInPlaceIsFoundBeforeAnythingIsTouched) {
   // A folder named like an entry stays where it is, so that entry's file
   // cannot be put in place; a file of the user's lies beside it.
   const std::string folder = GetDefaultFolder();
@@ -373,8 +373,10 @@ TEST_F(InstallerScenarioTest, AnOutputFileThatCannotBeWrittenRemovesThisRunsFile
   EXPECT_EQ(run.AnswerBox(IDYES), kOverwriteQuestion);
   HWND hBox = run.WaitForBox();
   ASSERT_NE(hBox, nullptr);
-  EXPECT_EQ(ReadMessageBoxText(hBox), kOutputFileMessage);
-  // While the message shows, the files the other entries gave are gone.
+  // Found before anything is touched, and named with the system's reason.
+  const std::string detail = OutputFileDetail(ReadMessageBoxText(hBox));
+  EXPECT_EQ(detail.compare(0, folder.size() + 12, folder + "\\Readme.txt "), 0) << detail;
+  // While the message shows, the folder is as it was.
   EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"Readme.txt", "user.txt"}));
   EXPECT_TRUE(IsFolder(folder + "\\Readme.txt"));
   ASSERT_TRUE(AnswerMessageBox(hBox, IDOK));

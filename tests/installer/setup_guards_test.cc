@@ -166,7 +166,10 @@ TEST_P(LongDestinationTest, IsRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   HWND hBox = run.WaitForBox();
   ASSERT_NE(hBox, nullptr);
-  EXPECT_EQ(ReadMessageBoxText(hBox), kOutputFileMessage) << test.what;
+  // The detail names the longest path that does not fit, the folder's own.
+  const std::string detail = OutputFileDetail(ReadMessageBoxText(hBox));
+  EXPECT_EQ(detail.compare(0, folder.size() + 1, folder + "\\"), 0) << test.what << ": " << detail;
+  EXPECT_NE(detail.find("259"), std::string::npos) << test.what << ": " << detail;
   if (test.bFolderExists) {
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"user.txt"}) << test.what;
   } else {

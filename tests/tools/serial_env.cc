@@ -104,6 +104,26 @@ OsError SerialEnv::RenameFile(const char* from, const char* to) {
   return m_pBase->RenameFile(from, to);
 }
 
+OsError SerialEnv::RemoveFolder(const char* path) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->RemoveFolder(path);
+}
+
+OsError SerialEnv::ListFiles(const char* path, std::vector<CString>* pNames) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->ListFiles(path, pNames);
+}
+
+OsError SerialEnv::CheckRenamable(const char* path) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->CheckRenamable(path);
+}
+
+OsError SerialEnv::RemoveFileAtRestart(const char* path) {
+  std::lock_guard<std::mutex> scope(m_lock);
+  return m_pBase->RemoveFileAtRestart(path);
+}
+
 CString SerialEnv::JoinPath(const CString& folder, const CString& name) {
   std::lock_guard<std::mutex> scope(m_lock);
   return m_pBase->JoinPath(folder, name);

@@ -39,6 +39,10 @@ class SerialEnv : public Env {
   OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override;
   OsError RemoveFile(const char* path) override;
   OsError RenameFile(const char* from, const char* to) override;
+  OsError RemoveFolder(const char* path) override;
+  OsError ListFiles(const char* path, std::vector<CString>* pNames) override;
+  OsError CheckRenamable(const char* path) override;
+  OsError RemoveFileAtRestart(const char* path) override;
   CString JoinPath(const CString& folder, const CString& name) override;
   CString GetBareName(const CString& path) override;
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override;
