@@ -201,8 +201,18 @@ bool InstallerBuild::CheckOutputIsNoInput() {
     // The input as it is read: through any link, as the build reads it.
     CFile input(m_pEnv);
     CFileException error;
-    if (!input.Open(inputs[i], CFile::modeRead | CFile::shareDenyNone, &error)) continue;
-    if (input.GetIdentity() == outputIdentity) {
+    if (!input.Open(inputs[i], CFile::modeRead | CFile::shareDenyNone, &error)) {
+      Fail(inputs[i], error.m_strReason);
+      return false;
+    }
+    FileIdentity inputIdentity;
+    try {
+      inputIdentity = input.GetIdentity();
+    } catch (const CFileException& failure) {
+      Fail(inputs[i], failure.m_strReason);
+      return false;
+    }
+    if (inputIdentity == outputIdentity) {
       const char* what = i < m_request.m_files.size() ? "the input " : "the stub ";
       Fail(output, CString("is ") + what + inputs[i] + " itself, which the build would replace; name another OUTPUT, or "
                    "leave it out of the inputs");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/test_stub.h"
 #include "tests/sfx/hand_archive.h"
 #include "tests/support/faulty_env.h"
 #include "tests/support/temp_dir.h"
@@ -36,7 +37,7 @@ struct SourceFile {
 // empty file.
 const SourceFile kSources[] = {{"alpha.txt", 20000, 1}, {"empty.dat", 0, 2}, {"gamma.bin", 9000, 3}};
 
-std::string StubBytes() { return "MZ installer writer test stub " + MixedContent(5000, 9); }
+std::string StubBytes() { return MinimalStub("installer writer test stub " + MixedContent(5000, 9)); }
 std::string Content(const SourceFile& source) { return MixedContent(source.nSize, source.nSeed); }
 
 // The installer of the stub and the sources as the format describes it,
