@@ -60,7 +60,7 @@ const int kMaxJobs = 64;
 const char* const kProductFiles[] = {"Brindlewax.exe", "Bxuninstall.exe"};
 
 #define BX_COMMON_HELP \
-  "    -q, --quiet      prints nothing but failures\n" \
+  "    -q, --quiet      no progress bar and no summary lines\n" \
   "    --codepage N     the code page of the names in the installer: the ANSI\n" \
   "                     code page of the Windows that installs (Linux: 1252\n" \
   "                     unless given, also 874, 932, 936, 949, 950, 1250-1258;\n" \

@@ -121,7 +121,7 @@ TEST_F(SfxpackPublisherTest, NamesWrittenInACodePageExtractAsThisMachinesNames) 
   ToolRun list = Run({"list", m_strOutput});
   EXPECT_EQ(list.nExitCode, 1);
   EXPECT_NE(list.strOut.find("\n0\tCafé.txt\t"), std::string::npos) << list.strOut;
-  EXPECT_NE(list.strOut.find("\n1\tŽlu\\x9D.txt\t"), std::string::npos) << list.strOut;
+  EXPECT_NE(list.strOut.find("\n1\t\\x8Elu\\x9D.txt\t"), std::string::npos) << "bytes of a name that is no text: " << list.strOut;
   EXPECT_EQ(list.strErr, "sfxpack: " + m_strOutput + ": entry 1: its name is no text in code page 1252 (shown with "
                          "\\xNN); the archive was made for another code page: name it with --codepage\n");
 }
