@@ -98,7 +98,7 @@ TEST_P(CodePageEntryNameTest, ComparesInTheCodePageOfNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     CodePages, CodePageEntryNameTest,
-    ::testing::Values(CodePageNameCase{1250, "\xb3\xf3d\x9f", "\xa3\xd3D\x8f", true},  // łódź, ŁÓDŹ
+    ::testing::Values(CodePageNameCase{1250, "\xb3\xf3" "d\x9f", "\xa3\xd3" "D\x8f", true},  // łódź, ŁÓDŹ
                       CodePageNameCase{1251, "\xef\xf0\xe8", "\xcf\xd0\xc8", true},    // при, ПРИ
                       CodePageNameCase{1253, "\xe1\xe2", "\xc1\xc2", true},              // αβ, ΑΒ
                       // ａ, Ａ (full width) are one name; 表 and its trail byte's \ are taken whole.

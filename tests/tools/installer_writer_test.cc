@@ -380,7 +380,9 @@ TEST_P(BuildLimitTest, StopsAsSoonAsTheCompressedDataPassesTheLimit) {
   EXPECT_EQ(std::string(outcome.m_failures[0].m_strReason.GetString()),
             "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must start "
             "below 2 GiB); the build stopped there and OUTPUT is as it was");
-  if (nJobs == 1) EXPECT_EQ(nBegun.load(), c.nBegunWithOneJob) << c.label;
+  if (nJobs == 1) {
+    EXPECT_EQ(nBegun.load(), c.nBegunWithOneJob) << c.label;
+  }
   EXPECT_LT(nBegun.load(), static_cast<int>(c.sizes.size())) << c.label << ": the last entries were never begun";
   EXPECT_EQ(ListFolder(dir.Path()).size(), c.sizes.size() + 1) << "no installer and no temporary file";
 }
