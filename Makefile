@@ -18,7 +18,7 @@ INSTALLERS = dist/x64/BxSetup.exe dist/x86/BxSetup.exe
 # The installer `make demo` shows: x64 or x86.
 ARCH ?= x64
 
-.PHONY: all bootstrap build stubs native win64 win32 test test-native test-win64 test-win32 test-asan fuzz-build fuzz fuzz-smoke demo clean
+.PHONY: all bootstrap build stubs native win64 win32 install test test-native test-win64 test-win32 test-asan fuzz-build fuzz fuzz-smoke demo clean
 
 all: build
 
@@ -46,6 +46,14 @@ win64 win32: native
 	cmake --preset $@
 	cmake --build --preset $@ -j $(JOBS)
 	cmake --install build/$@ --prefix dist/$(if $(filter win64,$@),x64,x86) >/dev/null
+
+# Installs the native sfxpack as a Linux tool: PREFIX/bin/sfxpack, its man
+# page (share/man/man1/sfxpack.1) and its bash completion, under DESTDIR
+# when given (for packages).
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: native
+	DESTDIR="$(DESTDIR)" cmake --install build/native --component tool --prefix "$(PREFIX)"
 
 # Each suite needs its build first, so that `make -j test` cannot run a
 # suite against a build still being made.

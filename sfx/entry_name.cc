@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/codepage.h"
+#include "framework/name_codepage.h"
 #include "sfx/sfx_format.h"
 
 namespace {
@@ -42,7 +42,7 @@ const char* GetEntryNameFault(const CString& name) {
   const char* text = name.GetString();
   for (int i = 0; i < name.GetLength(); ++i) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (IsAnsiLeadByte(byte) && i + 1 < name.GetLength()) {
+    if (IsNameLeadByte(byte) && i + 1 < name.GetLength()) {
       ++i;  // the trail byte belongs to the same character
       continue;
     }
@@ -56,15 +56,13 @@ const char* GetEntryNameFault(const CString& name) {
 }
 
 bool IsSameEntryName(const CString& left, const CString& right) {
+  NameComparison comparison = CompareNamesIgnoringCase(left, right);
+  if (comparison != NameComparison::kNotText) return comparison == NameComparison::kSame;
+  // Bytes that are no text name the same file only when they are the same
+  // bytes; ASCII letters have their case on every Windows.
   if (left.GetLength() != right.GetLength()) return false;
   for (int i = 0; i < left.GetLength(); ++i) {
-    if (IsAnsiLeadByte(static_cast<unsigned char>(left[i])) && i + 1 < left.GetLength()) {
-      // A double-byte character has no case here: both bytes must match.
-      if (left[i] != right[i] || left[i + 1] != right[i + 1]) return false;
-      ++i;
-    } else if (ToUpperAscii(left[i]) != ToUpperAscii(right[i])) {
-      return false;
-    }
+    if (ToUpperAscii(left[i]) != ToUpperAscii(right[i])) return false;
   }
   return true;
 }

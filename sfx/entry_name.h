@@ -11,13 +11,17 @@
 // name ending in a blank or a dot (Windows would drop them), and the device
 // names CON, PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM0..COM9 and
 // LPT0..LPT9 (also with the code page 1252 superscripts 1, 2, 3 as the
-// digit), with or without an extension and blanks before it ("CON .txt"). Double-byte characters of the ANSI code page are taken whole:
-// their trail bytes are never mistaken for a forbidden character.
+// digit), with or without an extension and blanks before it ("CON .txt").
+// Double-byte characters of the code page of names are taken whole: their
+// trail bytes are never mistaken for a forbidden character.
 const char* GetEntryNameFault(const CString& name);
 
 inline bool IsValidEntryName(const CString& name) { return GetEntryNameFault(name) == nullptr; }
 
 // True when the two names would name the same file on Windows: equal when
-// ASCII letters are compared without regard to case (double-byte
-// characters must match exactly).
+// compared as Windows compares file names, after decoding from the code page
+// of names (framework/name_codepage.h): letters outside ASCII too, without
+// regard to case ("café.txt" and "CAFÉ.txt" are one name, "Fuß" and "FUSS"
+// two). Names that are no valid text of that code page are the same only when
+// their bytes are, ASCII letters compared without regard to case.
 bool IsSameEntryName(const CString& left, const CString& right);

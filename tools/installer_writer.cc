@@ -6,9 +6,13 @@
 #include <mutex>
 
 #include "framework/file.h"
+#include "framework/name_codepage.h"
+#include "sfx/entry_name.h"
 #include "sfx/sfx_archive.h"
+#include "tools/codepage_names_env.h"
 #include "tools/parallel.h"
 #include "tools/path_folder.h"
+#include "tools/stub_file.h"
 
 namespace {
 
@@ -27,21 +31,33 @@ struct CompressedEntry {
 // reports, and the flag by which a failing thread stops the others.
 class InstallerBuild {
  public:
-  InstallerBuild(Env* env, const InstallerRequest& request) : m_pEnv(env), m_request(request), m_archive(env) {
+  InstallerBuild(Env* env, const InstallerRequest& request)
+      : m_pEnv(env), m_request(request), m_namesEnv(env), m_archive(&m_namesEnv) {
     m_archive.SetStepSize(request.m_nStepSize);
   }
 
   BuildOutcome Run();
 
  private:
-  // What the progress relay of one archive object works with.
+  // What the progress relay of one archive object works with: the file its
+  // streams go to, and which entry of the installer is being compressed.
   struct ProgressRelay {
     InstallerBuild* pBuild;
     CSfxArchive* pArchive;
+    CFile* pOutput;
+    int nIndex;           // the installer's entry being compressed
+    bool bFollowsOrder;   // the archive is the installer's: its entries come in order from 0
+    uint64_t nCounted = 0;  // the output's position last counted
   };
-  // Passes a callback on to the request's, then turns an interrupt, or
-  // another thread's failure, into a cancel request at the next step.
+  // Passes a callback on to the request's, counts the compressed data in
+  // front of the last stream, then turns an interrupt, another thread's
+  // failure or compressed data beyond the limit into a cancel request at the
+  // next step.
   static void RelayProgress(int code, void* data, void* user);
+  // Adds what `relay`'s output grew by since it was last counted to the
+  // compressed data in front of the last stream, when its entry is not the
+  // last; marks the build over the limit once that data passes it.
+  void CountCompressedData(ProgressRelay* relay, bool bNewEntry);
 
   bool IsInterrupted() const { return m_request.m_isInterrupted && m_request.m_isInterrupted(); }
   void Fail(const CString& subject, const CString& reason) { m_outcome.m_failures.push_back({subject, reason}); }
@@ -53,6 +69,12 @@ class InstallerBuild {
   // Adds every file as an entry; records the first refusal and returns
   // false.
   bool AddFiles();
+  // OUTPUT must not be one of the inputs or the stub file, under any name:
+  // the build would replace it. Records the refusal and returns false.
+  bool CheckOutputIsNoInput();
+  // The payload must hold every required name. Records the refusal and
+  // returns false.
+  bool CheckRequiredNames();
   // The stub's bytes, from the file or the linked resource. Returns false
   // with the failure recorded, or with the status kNoStub.
   bool LoadStub(std::vector<unsigned char>* pBytes);
@@ -81,17 +103,44 @@ class InstallerBuild {
 
   Env* m_pEnv;
   const InstallerRequest& m_request;
+  CodePageNamesEnv m_namesEnv;  // the archive's view: bare names in the code page of names
   CSfxArchive m_archive;
   BuildOutcome m_outcome;
+  uint64_t m_nStubSize = 0;
+  std::atomic<uint64_t> m_nFrontData{0};   // compressed bytes of every entry but the last, so far
+  std::atomic<bool> m_bOverLimit{false};   // those bytes and the stub passed m_nMaxStreamOffset
   std::atomic<bool> m_bStop{false};  // a compressing thread failed: the others stop too
   std::mutex m_creating;             // held while a temporary file is created
 };
 
 void InstallerBuild::RelayProgress(int code, void* data, void* user) {
   ProgressRelay* relay = static_cast<ProgressRelay*>(user);
-  const InstallerRequest& request = relay->pBuild->m_request;
+  InstallerBuild* build = relay->pBuild;
+  const InstallerRequest& request = build->m_request;
   if (request.m_pfnProgress != nullptr) request.m_pfnProgress(code, data, request.m_pProgressUser);
-  if (relay->pBuild->m_bStop || relay->pBuild->IsInterrupted()) relay->pArchive->RequestCancel();
+  build->CountCompressedData(relay, code == SFX_CB_FILE_BEGIN);
+  if (build->m_bStop || build->IsInterrupted()) relay->pArchive->RequestCancel();
+}
+
+void InstallerBuild::CountCompressedData(ProgressRelay* relay, bool bNewEntry) {
+  uint64_t nPosition = 0;
+  try {
+    nPosition = relay->pOutput->GetPosition();
+  } catch (const CFileException&) {
+    return;  // the transfer's own next call reports the failing file
+  }
+  if (bNewEntry) {
+    if (relay->bFollowsOrder) ++relay->nIndex;
+    relay->nCounted = nPosition;
+    return;
+  }
+  if (relay->nIndex == m_archive.GetEntryCount() - 1 || nPosition <= relay->nCounted) return;
+  uint64_t nFront = (m_nFrontData += nPosition - relay->nCounted);
+  relay->nCounted = nPosition;
+  if (m_nStubSize + nFront > m_request.m_nMaxStreamOffset) {
+    m_bOverLimit = true;
+    m_bStop = true;
+  }
 }
 
 bool InstallerBuild::CheckOutput() {
@@ -119,6 +168,20 @@ bool InstallerBuild::CheckOutput() {
 
 bool InstallerBuild::AddFiles() {
   for (const CString& file : m_request.m_files) {
+    if (m_pEnv->FolderExists(file)) {
+      Fail(file, "is a folder: an installer holds files under their bare names, without folders, so a folder "
+                 "cannot be stored; name the files in it instead (" + m_pEnv->JoinPath(file, "*") + ")");
+      return false;
+    }
+    CString encoded;
+    if (!EncodeName(m_pEnv->GetBareName(file), &encoded)) {
+      CString reason;
+      reason.Format("its name cannot be written in code page %u, the code page of the Windows that installs "
+                    "(names in an installer are in that code page): a character of it is not in the code page",
+                    GetNameCodePage());
+      Fail(file, reason);
+      return false;
+    }
     CString reason;
     if (!m_archive.AddFile(file, &reason)) {
       Fail(file, reason);
@@ -126,6 +189,52 @@ bool InstallerBuild::AddFiles() {
     }
   }
   return true;
+}
+
+bool InstallerBuild::CheckOutputIsNoInput() {
+  const CString& output = m_request.m_strOutput;
+  FileIdentity outputIdentity;
+  if (m_pEnv->GetPathIdentity(output, &outputIdentity) != 0) return true;  // nothing there yet
+  std::vector<CString> inputs = m_request.m_files;
+  if (!m_request.m_strStub.IsEmpty()) inputs.push_back(m_request.m_strStub);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    // The input as it is read: through any link, as the build reads it.
+    CFile input(m_pEnv);
+    CFileException error;
+    if (!input.Open(inputs[i], CFile::modeRead | CFile::shareDenyNone, &error)) {
+      Fail(inputs[i], error.m_strReason);
+      return false;
+    }
+    FileIdentity inputIdentity;
+    try {
+      inputIdentity = input.GetIdentity();
+    } catch (const CFileException& failure) {
+      Fail(inputs[i], failure.m_strReason);
+      return false;
+    }
+    if (inputIdentity == outputIdentity) {
+      const char* what = i < m_request.m_files.size() ? "the input " : "the stub ";
+      Fail(output, CString("is ") + what + inputs[i] + " itself, which the build would replace; name another OUTPUT, or "
+                   "leave it out of the inputs");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool InstallerBuild::CheckRequiredNames() {
+  CString missing;
+  for (const CString& required : m_request.m_requiredNames) {
+    bool bFound = false;
+    for (int i = 0; i < m_archive.GetEntryCount() && !bFound; ++i) {
+      bFound = IsSameEntryName(m_archive.GetEntry(i).m_strName, required);
+    }
+    if (!bFound) missing += (missing.IsEmpty() ? "no " : " and no ") + required;
+  }
+  if (missing.IsEmpty()) return true;
+  Fail(m_request.m_strOutput, "the payload holds " + missing + ", which the installer needs; " +
+                                  m_request.m_strRequiredNamesHint);
+  return false;
 }
 
 bool InstallerBuild::LoadStub(std::vector<unsigned char>* pBytes) {
@@ -149,6 +258,12 @@ bool InstallerBuild::LoadStub(std::vector<unsigned char>* pBytes) {
   }
   try {
     uint64_t nLength = stub.GetLength();
+    CString fault = FindStubFault(stub, nLength);
+    if (!fault.IsEmpty()) {
+      Fail(path, "cannot be the stub: it " + fault);
+      return false;
+    }
+    stub.Seek(0, CFile::begin);
     if (nLength > SFX_MAX_OFFSET) {
       Fail(path, "is too large for a stub: the installer would exceed 2 GiB");
       return false;
@@ -205,7 +320,7 @@ int InstallerBuild::CompressInParallel(int nJobs, std::vector<CompressedEntry>* 
         compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
         compressed.m_failures.push_back(SfxFailure{entry.m_strName, output, reason});
       } else {
-        ProgressRelay relay{this, &worker};
+        ProgressRelay relay{this, &worker, &file, i, false};
         compressed.m_nResult = worker.CompressEntry(0, file, RelayProgress, &relay);
         try {
           file.Close();
@@ -246,10 +361,11 @@ int InstallerBuild::AppendStreams(const std::vector<CompressedEntry>& entries, C
     const CompressedEntry& compressed = entries[i];
     try {
       uint64_t nOffset = file.GetPosition();
-      if (nOffset > SFX_MAX_OFFSET) {
-        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, file.GetFilePath(),
-                                        "would exceed 2 GiB: the stream would start beyond the limit"});
-        return SFX_ERR_WRITE_OUTPUT;
+      // The count made while compressing has stopped such a build already;
+      // this holds the streams to the limit whatever that count saw.
+      if (nOffset > m_request.m_nMaxStreamOffset) {
+        m_bOverLimit = true;
+        return SFX_ERR_CANCELLED;
       }
       CFile stream(m_pEnv);
       CFileException error;
@@ -286,7 +402,7 @@ int InstallerBuild::WriteInstaller(const std::vector<unsigned char>& stub, CFile
   int nCount = m_archive.GetEntryCount();
   int result = SFX_ERR_WRITE_OUTPUT;
   if (m_request.m_nJobs <= 1 || nCount == 1) {
-    ProgressRelay relay{this, &m_archive};
+    ProgressRelay relay{this, &m_archive, &file, -1, true};
     result = m_archive.WriteArchive(file, RelayProgress, &relay);
     *pFailures = m_archive.GetFailures();
   } else {
@@ -310,7 +426,10 @@ int InstallerBuild::WriteInstaller(const std::vector<unsigned char>& stub, CFile
 
 BuildOutcome InstallerBuild::Run() {
   std::vector<unsigned char> stub;
-  if (!CheckOutput() || !AddFiles() || !LoadStub(&stub)) return m_outcome;
+  if (!CheckOutput() || !AddFiles() || !CheckOutputIsNoInput() || !LoadStub(&stub) || !CheckRequiredNames()) {
+    return m_outcome;
+  }
+  m_nStubSize = stub.size();
 
   const CString& output = m_request.m_strOutput;
   CString temporary;
@@ -336,6 +455,11 @@ BuildOutcome InstallerBuild::Run() {
     return m_outcome;
   }
   m_pEnv->RemoveFile(temporary);
+  if (m_bOverLimit && !IsInterrupted()) {
+    Fail(output, "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must "
+                 "start below 2 GiB); the build stopped there and OUTPUT is as it was");
+    return m_outcome;
+  }
   if (result == SFX_ERR_CANCELLED || IsInterrupted()) {
     m_outcome.m_status = BuildStatus::kInterrupted;
     return m_outcome;

@@ -30,6 +30,17 @@ struct InstallerRequest {
   CString m_strStub;
   unsigned short m_nStubId = 0;
   std::vector<CString> m_files;  // the entries' source files, in entry order
+  // Entry names the payload must hold (compared as IsSameEntryName does),
+  // for a stub that relies on them; empty: any payload will do.
+  std::vector<CString> m_requiredNames;
+  // The text that ends the refusal of a payload without m_requiredNames:
+  // how to build anyway.
+  CString m_strRequiredNamesHint;
+  // Every stream must start at or below this offset: the stub and the
+  // compressed data in front of the last stream must stay within it. The
+  // build stops as soon as they pass it. SFX_MAX_OFFSET, the format's limit;
+  // tests lower it.
+  uint64_t m_nMaxStreamOffset = SFX_MAX_OFFSET;
   int m_nJobs = 1;               // entries compressed at a time
   unsigned m_nStepSize = SFX_BUFFER_SIZE;  // see CSfxArchive::SetStepSize
   // Told of each entry's progress (the SFX_CB_ codes, with the data they
@@ -67,9 +78,16 @@ struct BuildOutcome {
 };
 
 // Builds the installer `request` describes, through `env`, in this order,
-// stopping at the first failure: OUTPUT's folder must exist and OUTPUT must
-// be nothing a build may not replace (a folder, a pipe, a device); each file
-// is added as an entry (refused as CSfxArchive::AddFile refuses); the stub
-// is loaded; the installer is written into a temporary file and renamed
-// over OUTPUT. Throws nothing.
+// stopping at the first failure, and writing nothing before the installer's
+// temporary file: OUTPUT's folder must exist and OUTPUT must be nothing a
+// build may not replace (a folder, a pipe, a device); each file is added as
+// an entry, stored under its bare name in the code page of names
+// (framework/name_codepage.h): refused when it is a folder, when the code
+// page cannot hold its name, or as CSfxArchive::AddFile refuses; OUTPUT must
+// be none of the inputs and not the stub (the same file, under any name);
+// the stub is loaded: a stub file must be a Windows program (MZ and PE
+// headers) that carries no archive of its own; the payload must hold the
+// required names; the installer is written into a temporary file, the build
+// stopping as soon as the compressed data passes the offset limit, and
+// renamed over OUTPUT. Throws nothing.
 BuildOutcome BuildInstaller(Env* env, const InstallerRequest& request);

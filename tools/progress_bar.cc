@@ -17,7 +17,7 @@ const int kBarWidth = 30;
 const int kNameWidth = 28;
 }  // namespace
 
-CProgressBar::CProgressBar() : m_bEnabled(BX_ISATTY(BX_FILENO(stderr)) != 0) {}
+CProgressBar::CProgressBar(bool bWanted) : m_bEnabled(bWanted && BX_ISATTY(BX_FILENO(stderr)) != 0) {}
 
 CProgressBar::~CProgressBar() { Finish(); }
 

@@ -1,13 +1,13 @@
 // CProgressBar: one line on stderr that follows a build or an extraction,
-// entry by entry, redrawn in place. It draws only when stderr is a
-// terminal; otherwise every call does nothing.
+// entry by entry, redrawn in place. It draws only when it is wanted (not
+// with -q) and stderr is a terminal; otherwise every call does nothing.
 #pragma once
 
 #include "framework/string.h"
 
 class CProgressBar {
  public:
-  CProgressBar();
+  explicit CProgressBar(bool bWanted = true);
   ~CProgressBar();  // ends a line still open
   CProgressBar(const CProgressBar&) = delete;
   CProgressBar& operator=(const CProgressBar&) = delete;

@@ -1,11 +1,18 @@
 // sfxpack: the command-line tool around the installer archive.
-//   sfxpack build -o OUTPUT [--stub STUB | --arch x86|x64] FILE...
-//   sfxpack list ARCHIVE
-//   sfxpack extract ARCHIVE DIR [NAME...]
-//   sfxpack verify ARCHIVE
-// Exit status: 0 on success, 1 when the work failed, 2 for a wrong command
-// line, 130/143 when interrupted (Windows: 1). Every failure prints one line
-// on stderr naming the file and the reason; results go to stdout.
+//   sfxpack build [options] -o OUTPUT [--stub STUB | --arch x86|x64] FILE|@LIST...
+//   sfxpack list [options] ARCHIVE
+//   sfxpack extract [options] ARCHIVE DIR [NAME...]
+//   sfxpack verify [options] ARCHIVE
+// Every command parses its options alike (tools/option_parser.h). Exit
+// status: 0 on success, 1 when the work failed, 2 for a wrong command line,
+// 130/143 when interrupted (Windows: 1). Every failure prints one line on
+// stderr naming the file and the reason; results go to stdout, and a failed
+// write there is a failure too.
+//
+// Names: an installer holds its names in the ANSI code page of the Windows
+// that installs it. On Linux they are converted from and to the locale's
+// encoding with --codepage N (1252 unless given); sfxpack.exe takes the
+// system's code page (framework/name_codepage.h).
 //
 // Nothing of the user's is lost: a build writes a new temporary file beside
 // OUTPUT and renames it into place only when complete (see BuildInstaller);
@@ -13,19 +20,26 @@
 // CSfxArchive). An interrupt removes what the run made and leaves everything
 // else as it was.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "framework/env.h"
+#include "framework/name_codepage.h"
 #include "sfx/entry_name.h"
 #include "sfx/pe_certificate.h"
 #include "sfx/sfx_archive.h"
+#include "tools/codepage_names_env.h"
+#include "tools/command_line.h"
 #include "tools/discard_env.h"
 #include "tools/embedded_stubs.h"
+#include "tools/input_list.h"
 #include "tools/installer_writer.h"
 #include "tools/interrupt.h"
+#include "tools/option_parser.h"
 #include "tools/parallel.h"
 #include "tools/path_folder.h"
 #include "tools/progress_bar.h"
@@ -40,53 +54,84 @@ enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 const unsigned kStepSize = 256 * 1024;
 const int kMaxJobs = 64;
 
-// The line the help of list and verify adds.
+// The files the built-in stubs' installer relies on: its desktop and program
+// group shortcuts open the first, its uninstall entry runs the second
+// (app/post_install.cc).
+const char* const kProductFiles[] = {"Brindlewax.exe", "Bxuninstall.exe"};
+
+#define BX_COMMON_HELP \
+  "    -q, --quiet      no progress bar and no summary lines\n" \
+  "    --codepage N     the code page of the names in the installer: the ANSI\n" \
+  "                     code page of the Windows that installs (Linux: 1252\n" \
+  "                     unless given, also 874, 932, 936, 949, 950, 1250-1258;\n" \
+  "                     sfxpack.exe: only the system's own)\n"
+#define BX_JOBS_HELP \
+  "    -j, --jobs N     N files at a time, 1 to 64 (default: one per processor)\n"
 #define BX_SIGNER_HELP \
-  "    ends with a line saying who signed a signed ARCHIVE; the signature\n" \
-  "    itself is not checked (osslsigncode verify does)\n"
+  "    A signed ARCHIVE gets one more line saying who signed it; the signature\n" \
+  "    itself is not checked (osslsigncode verify does).\n"
+
+const char kBuildSynopsis[] =
+    "sfxpack build [-q] [-j N] [--codepage N] -o OUTPUT [--stub STUB | --arch x86|x64] [--any-payload] FILE|@LIST...";
+const char kListSynopsis[] = "sfxpack list [-q] [--codepage N] ARCHIVE";
+const char kExtractSynopsis[] = "sfxpack extract [-q] [-n] [-j N] [--codepage N] ARCHIVE DIR [NAME...]";
+const char kVerifySynopsis[] = "sfxpack verify [-q] [-j N] [--codepage N] ARCHIVE";
+const char kHelpSynopsis[] = "sfxpack help [COMMAND] | sfxpack COMMAND --help | sfxpack --help | sfxpack --version";
 
 const char kBuildHelp[] =
-    "sfxpack build [-j N] -o OUTPUT [--stub STUB | --arch x86|x64] FILE...\n"
-    "    writes the installer OUTPUT: the stub program STUB followed by an\n"
-    "    archive of the FILEs (at most 256, each stored under its bare name);\n"
-    "    without --stub, the installer stub built into sfxpack for --arch\n"
-    "    (x86, the default, or x64). OUTPUT is replaced only by a complete build.\n"
-    "    -j N compresses N files at a time (default: one per processor); the\n"
-    "    installer is the same, byte for byte, for every N.\n";
+    "    Writes the installer OUTPUT: the stub followed by an archive of the FILEs\n"
+    "    (at most 256, each below 4 GiB, each stored under its bare name; a folder\n"
+    "    is refused). @LIST names more FILEs, one per line. OUTPUT is replaced\n"
+    "    only by a complete build, and never when it is one of the inputs.\n"
+    "    -o, --output OUTPUT  the installer to write\n"
+    "    --stub STUB      the stub: a Windows program without an archive of its own\n"
+    "    --arch x86|x64   the stub built into sfxpack (default x86); its installer\n"
+    "                     needs Brindlewax.exe and Bxuninstall.exe among the FILEs\n"
+    "    --any-payload    builds with a built-in stub without them\n" BX_JOBS_HELP BX_COMMON_HELP;
 const char kListHelp[] =
-    "sfxpack list ARCHIVE\n"
-    "    prints a header, one line per entry (index, name, size, compressed\n"
-    "    size, stream offset, separated by tabs) and a totals line;\n" BX_SIGNER_HELP;
+    "    Prints a header, one line per entry (index, name, size, compressed size,\n"
+    "    stream offset, separated by tabs), a totals line and the code page the\n"
+    "    names were read in; with -q the entry lines only.\n" BX_SIGNER_HELP BX_COMMON_HELP;
 const char kExtractHelp[] =
-    "sfxpack extract [-j N] ARCHIVE DIR [NAME...]\n"
-    "    writes every entry of ARCHIVE, or only the entries NAME..., into DIR\n"
-    "    (created when missing); an existing file is replaced only by an entry\n"
-    "    that decompressed intact; -j N inflates N entries at a time\n"
-    "    (default: one per processor)\n";
+    "    Writes every entry of ARCHIVE, or only the entries NAME..., into DIR\n"
+    "    (created when missing). An existing file is replaced only by an entry\n"
+    "    that decompressed intact.\n"
+    "    -n, --keep-existing  keeps every existing file: its entry is skipped\n" BX_JOBS_HELP BX_COMMON_HELP;
 const char kVerifyHelp[] =
-    "sfxpack verify [-j N] ARCHIVE\n"
-    "    decompresses every entry of ARCHIVE without writing and reports\n"
-    "    whether the archive is intact; -j N as for extract;\n" BX_SIGNER_HELP;
+    "    Decompresses every entry of ARCHIVE without writing and reports whether\n"
+    "    the archive is intact.\n" BX_SIGNER_HELP BX_JOBS_HELP BX_COMMON_HELP;
 const char kExitHelp[] =
-    "\nExit status: 0 on success, 1 on failure, 2 for a wrong command line,\n"
+    "Exit status: 0 on success, 1 on failure, 2 for a wrong command line,\n"
     "130 or 143 when interrupted (Windows: 1).\n";
 
-void PrintHelp(const char* commandHelp) {
-  if (commandHelp != nullptr) {
-    std::printf("usage: %s", commandHelp);
-  } else {
-    std::printf("usage:\n%s%s%s%s       sfxpack COMMAND --help | --help | --version\n", kBuildHelp, kListHelp,
-                kExtractHelp, kVerifyHelp);
-  }
-  std::fputs(kExitHelp, stdout);
-}
+// The options each command takes.
+const OptionSpec kQuiet{'q', "quiet", false};
+const OptionSpec kCodePage{0, "codepage", true};
+const OptionSpec kJobs{'j', "jobs", true};
+
+struct Options {
+  bool bQuiet = false;
+  int nJobs = 1;
+};
+
+// One command: its name, synopsis, help, options and what runs it.
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* help;
+  std::vector<OptionSpec> specs;
+  int (*run)(const ParsedCommandLine&, const Options&);
+};
 
 void Report(const CString& subject, const CString& reason) {
   std::fprintf(stderr, "sfxpack: %s: %s\n", subject.GetString(), reason.GetString());
 }
 
-int UsageError(const char* problem) {
-  std::fprintf(stderr, "sfxpack: %s (see sfxpack --help)\n", problem);
+// A wrong command line: one line, with where to find the right one.
+int UsageError(const CString& problem, const char* command = nullptr) {
+  std::fprintf(stderr, "sfxpack: %s%s%s (see sfxpack %s%s--help)\n", command != nullptr ? command : "",
+               command != nullptr ? ": " : "", problem.GetString(), command != nullptr ? command : "",
+               command != nullptr ? " " : "");
   return kExitUsage;
 }
 
@@ -97,13 +142,28 @@ CString CountOfFiles(int nCount) {
   return text;
 }
 
+// An entry's name, from the code page of names, as this machine writes it;
+// a name that is no text of the code page shows its other bytes as \xNN.
+CString ShowName(const CString& encoded) {
+  CString local;
+  if (DecodeName(encoded, &local)) return local;
+  CString shown;
+  for (int i = 0; i < encoded.GetLength(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(encoded[i]);
+    CString part;
+    part.Format(byte < 0x80 ? "%c" : "\\x%02X", byte);
+    shown += part;
+  }
+  return shown;
+}
+
 // Prints each failure the archive recorded: the subject (the archive, and
 // the entry of it), then the file concerned where that is another, then
 // the reason.
 void ReportFailures(const std::vector<SfxFailure>& failures, const CString& subject) {
   for (const SfxFailure& failure : failures) {
     CString line = subject;
-    if (!failure.m_strEntry.IsEmpty()) line += ": " + failure.m_strEntry;
+    if (!failure.m_strEntry.IsEmpty()) line += ": " + ShowName(failure.m_strEntry);
     if (!failure.m_strPath.IsEmpty() && failure.m_strPath != subject) line += ": " + failure.m_strPath;
     std::fprintf(stderr, "sfxpack: %s: %s\n", line.GetString(), failure.m_strReason.GetString());
   }
@@ -111,9 +171,10 @@ void ReportFailures(const std::vector<SfxFailure>& failures, const CString& subj
 
 // The progress line that every thread of one operation reports to.
 struct SharedProgress {
+  explicit SharedProgress(const Options& options, int nCount) : m_bar(!options.bQuiet), m_nCount(nCount) {}
   std::mutex m_lock;
   CProgressBar m_bar;
-  int m_nCount = 0;
+  int m_nCount;
   int m_nBegun = 0;
 };
 
@@ -122,7 +183,7 @@ void ShowProgress(SharedProgress* shared, int code, void* data) {
   std::lock_guard<std::mutex> scope(shared->m_lock);
   if (code == SFX_CB_FILE_BEGIN) {
     ++shared->m_nBegun;
-    shared->m_bar.BeginEntry(shared->m_nBegun, shared->m_nCount, static_cast<SfxEntry*>(data)->m_strName);
+    shared->m_bar.BeginEntry(shared->m_nBegun, shared->m_nCount, ShowName(static_cast<SfxEntry*>(data)->m_strName));
   } else if (code == SFX_CB_PROGRESS) {
     shared->m_bar.SetPercent(*static_cast<int32_t*>(data));
   } else if (code == SFX_CB_FILE_DONE) {
@@ -143,34 +204,6 @@ void OnProgress(int code, void* data, void* user) {
   if (InterruptExitCode() != 0) state->m_pArchive->RequestCancel();
 }
 
-// Takes "-j N" (or "-jN") out of `pArgs`, before a "--". Returns kExitOk
-// with *pnJobs set (the processor count when not given), or the usage
-// error's code.
-int TakeJobsOption(std::vector<CString>* pArgs, int* pnJobs) {
-  *pnJobs = std::min(GetProcessorCount(), kMaxJobs);
-  for (size_t i = 0; i < pArgs->size(); ++i) {
-    const CString& arg = (*pArgs)[i];
-    if (arg == "--") break;
-    if (arg.Left(2) != "-j") continue;
-    CString value = arg.Mid(2);
-    size_t nTaken = 1;
-    if (value.IsEmpty()) {
-      if (i + 1 >= pArgs->size()) return UsageError("-j lacks its number");
-      value = (*pArgs)[i + 1];
-      nTaken = 2;
-    }
-    char* end = nullptr;
-    long nJobs = std::strtol(value, &end, 10);
-    if (value.IsEmpty() || *end != '\0' || nJobs < 1 || nJobs > kMaxJobs) {
-      return UsageError("-j takes a number of threads from 1 to 64");
-    }
-    *pnJobs = static_cast<int>(nJobs);
-    pArgs->erase(pArgs->begin() + static_cast<std::ptrdiff_t>(i), pArgs->begin() + static_cast<std::ptrdiff_t>(i + nTaken));
-    --i;
-  }
-  return kExitOk;
-}
-
 int ReportInterrupt(const CString& subject, const char* what) {
   Report(subject, CString("interrupted; ") + what);
   return InterruptExitCode() != 0 ? InterruptExitCode() : kExitFailure;
@@ -178,49 +211,22 @@ int ReportInterrupt(const CString& subject, const char* what) {
 
 // --- build -----------------------------------------------------------------
 
-struct BuildOptions {
-  CString m_strOutput;
-  CString m_strStub;
-  CString m_strArch;
-  std::vector<CString> m_files;
-};
-
-// Parses the build's arguments; returns kExitOk or the usage error's code.
-int ParseBuildOptions(const std::vector<CString>& args, BuildOptions* pOptions) {
-  bool bOptionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const CString& arg = args[i];
-    if (!bOptionsEnded && (arg == "-o" || arg == "--output" || arg == "--stub" || arg == "--arch")) {
-      if (i + 1 >= args.size()) return UsageError("build: an option lacks its value");
-      CString& value = arg == "--stub" ? pOptions->m_strStub : arg == "--arch" ? pOptions->m_strArch
-                                                                               : pOptions->m_strOutput;
-      value = args[++i];
-    } else if (!bOptionsEnded && arg == "--") {
-      bOptionsEnded = true;
-    } else if (!bOptionsEnded && arg.GetLength() > 1 && arg[0] == '-') {
-      return UsageError("build: unknown option");
-    } else {
-      pOptions->m_files.push_back(arg);
-    }
-  }
-  if (pOptions->m_strOutput.IsEmpty()) return UsageError("build needs -o OUTPUT");
-  if (!pOptions->m_strStub.IsEmpty() && !pOptions->m_strArch.IsEmpty()) {
-    return UsageError("build takes --stub or --arch, not both");
-  }
-  if (pOptions->m_strArch.IsEmpty()) pOptions->m_strArch = "x86";
-  if (pOptions->m_strArch != "x86" && pOptions->m_strArch != "x64") return UsageError("build: --arch is x86 or x64");
-  if (pOptions->m_files.empty()) return UsageError("build needs at least one FILE");
-  return kExitOk;
-}
-
 // Draws the callbacks of a build's entries on the bar; safe for the build's
 // threads. `user` is the SharedProgress.
 void OnBuildProgress(int code, void* data, void* user) { ShowProgress(static_cast<SharedProgress*>(user), code, data); }
 
-// Tells the user how the build ended; returns the exit status.
-int ReportBuild(const BuildOptions& options, const BuildOutcome& outcome) {
-  const CString& output = options.m_strOutput;
+// Tells the user how the build ended; returns the exit status. A built
+// installer's inputs that were named with a folder are told with the bare
+// name they are stored under.
+int ReportBuild(const InstallerRequest& request, const CString& arch, const Options& options,
+                const BuildOutcome& outcome) {
+  const CString& output = request.m_strOutput;
   if (outcome.m_status == BuildStatus::kBuilt) {
+    if (options.bQuiet) return kExitOk;
+    for (const CString& file : request.m_files) {
+      CString name = Env::Default()->GetBareName(file);
+      if (name != file) std::printf("%s: stored as %s\n", file.GetString(), name.GetString());
+    }
     std::printf("%s: %s\n", output.GetString(), CountOfFiles(outcome.m_nEntries).GetString());
     return kExitOk;
   }
@@ -228,31 +234,47 @@ int ReportBuild(const BuildOptions& options, const BuildOutcome& outcome) {
     return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
   }
   if (outcome.m_status == BuildStatus::kNoStub) {
-    Report(output, "this sfxpack has no built-in " + options.m_strArch + " stub; name one with --stub STUB");
+    Report(output, "this sfxpack has no built-in " + arch + " stub; name one with --stub STUB");
   }
   for (const BuildFailure& failure : outcome.m_failures) Report(failure.m_strSubject, failure.m_strReason);
   return kExitFailure;
 }
 
-int RunBuild(const std::vector<CString>& arguments) {
-  std::vector<CString> args = arguments;
+int RunBuild(const ParsedCommandLine& line, const Options& options) {
   InstallerRequest request;
-  if (int usage = TakeJobsOption(&args, &request.m_nJobs)) return usage;
-  BuildOptions options;
-  if (int usage = ParseBuildOptions(args, &options)) return usage;
-  request.m_strOutput = options.m_strOutput;
-  request.m_strStub = options.m_strStub;
-  request.m_nStubId = options.m_strArch == "x64" ? kStubIdX64 : kStubIdX86;
-  request.m_files = options.m_files;
+  request.m_strOutput = line.Get("output");
+  request.m_strStub = line.Get("stub");
+  CString arch = line.Get("arch", "x86");
+  if (request.m_strOutput.IsEmpty()) return UsageError("needs -o OUTPUT", "build");
+  if (line.Has("stub") && line.Has("arch")) return UsageError("takes --stub or --arch, not both", "build");
+  if (line.Has("stub") && request.m_strStub.IsEmpty()) return UsageError("--stub needs a file", "build");
+  if (arch != "x86" && arch != "x64") return UsageError("--arch is x86 or x64, not " + arch, "build");
+  if (line.operands.empty()) return UsageError("needs at least one FILE", "build");
+  CString subject, reason;
+  if (!ExpandInputs(line.operands, &request.m_files, &subject, &reason)) {
+    Report(subject, reason);
+    return kExitFailure;
+  }
+  if (request.m_files.empty()) {
+    Report(subject, "names no FILE: the build needs at least one");
+    return kExitFailure;
+  }
+  request.m_nStubId = arch == "x64" ? kStubIdX64 : kStubIdX86;
+  if (request.m_strStub.IsEmpty() && !line.Has("any-payload")) {
+    request.m_requiredNames.assign(std::begin(kProductFiles), std::end(kProductFiles));
+    request.m_strRequiredNamesHint =
+        "its shortcuts open Brindlewax.exe and its uninstall entry runs Bxuninstall.exe (add them, give "
+        "--any-payload to build anyway, or --stub STUB for a stub of your own)";
+  }
+  request.m_nJobs = options.nJobs;
   request.m_nStepSize = kStepSize;
-  SharedProgress shared;
-  shared.m_nCount = static_cast<int>(options.m_files.size());
+  SharedProgress shared(options, static_cast<int>(request.m_files.size()));
   request.m_pfnProgress = OnBuildProgress;
   request.m_pProgressUser = &shared;
   request.m_isInterrupted = [] { return InterruptExitCode() != 0; };
   BuildOutcome outcome = BuildInstaller(Env::Default(), request);
   shared.m_bar.Finish();
-  return ReportBuild(options, outcome);
+  return ReportBuild(request, arch, options, outcome);
 }
 
 // A last line for a signed installer: who signed it, as far as its
@@ -277,31 +299,52 @@ bool ReadArchive(CSfxArchive* archive, const CString& path) {
   return false;
 }
 
-int RunList(const std::vector<CString>& args) {
-  if (args.size() != 1) return UsageError("list needs exactly one ARCHIVE");
+// What a name that is no text of the code page of names is told with.
+CString NotTextReason() {
+  CString reason;
+  reason.Format("its name is no text in code page %u (shown with \\xNN); the archive was made for another code "
+                "page: name it with --codepage",
+                GetNameCodePage());
+  return reason;
+}
+
+int RunList(const ParsedCommandLine& line, const Options& options) {
+  if (line.operands.size() != 1) return UsageError("needs exactly one ARCHIVE", "list");
+  const CString& path = line.operands[0];
   CSfxArchive archive;
-  int result = archive.ReadDirectory(args[0]);
+  int result = archive.ReadDirectory(path);
   if (result != SFX_OK && result != SFX_ERR_EMPTY) {
-    ReportFailures(archive.GetFailures(), args[0]);
+    ReportFailures(archive.GetFailures(), path);
     return kExitFailure;
   }
-  std::printf("index\tname\tsize\tcompressed\toffset\n");
+  if (!options.bQuiet) std::printf("index\tname\tsize\tcompressed\toffset\n");
   uint64_t nTotalSize = 0, nTotalCompressed = 0;
+  std::vector<int> notText;
   for (int i = 0; i < archive.GetEntryCount(); ++i) {
     const SfxEntry& entry = archive.GetEntry(i);
-    std::printf("%d\t%s\t%u\t%u\t%u\n", i, entry.m_strName.GetString(), static_cast<unsigned>(entry.m_nSize),
+    CString local;
+    if (!DecodeName(entry.m_strName, &local)) notText.push_back(i);
+    std::printf("%d\t%s\t%u\t%u\t%u\n", i, ShowName(entry.m_strName).GetString(), static_cast<unsigned>(entry.m_nSize),
                 static_cast<unsigned>(entry.m_nCompressedSize), static_cast<unsigned>(entry.m_nOffset));
     nTotalSize += entry.m_nSize;
     nTotalCompressed += entry.m_nCompressedSize;
   }
-  std::printf("total\t%s\t%llu\t%llu\n", CountOfFiles(archive.GetEntryCount()).GetString(),
-              static_cast<unsigned long long>(nTotalSize), static_cast<unsigned long long>(nTotalCompressed));
-  PrintSigner(args[0]);
+  if (!options.bQuiet) {
+    std::printf("total\t%s\t%llu\t%llu\n", CountOfFiles(archive.GetEntryCount()).GetString(),
+                static_cast<unsigned long long>(nTotalSize), static_cast<unsigned long long>(nTotalCompressed));
+    std::printf("%s: names read in code page %u\n", path.GetString(), GetNameCodePage());
+    PrintSigner(path);
+  }
   if (result == SFX_ERR_EMPTY) {
-    ReportFailures(archive.GetFailures(), args[0]);
+    ReportFailures(archive.GetFailures(), path);
     return kExitFailure;
   }
-  return kExitOk;
+  for (int index : notText) {
+    CString subject;
+    subject.Format("%s: entry %d", path.GetString(), index);
+    Report(subject, NotTextReason());
+  }
+  return notText.empty() ? kExitOk : kExitFailure;
 }
 
 // Creates `folder` and every missing folder above it. Reports and returns
@@ -318,25 +361,37 @@ bool CreateFolders(Env* env, const CString& folder) {
   return true;
 }
 
-// The indices of the entries named `names` (compared as Windows compares
-// file names), or of every entry when none is named. Reports and returns
-// false for a name the archive does not hold.
+// The indices of the entries named `names` (this machine's names, compared
+// as Windows compares file names in the code page of names), or of every
+// entry when none is named. Reports and returns false for a name the archive
+// does not hold, or an entry whose name this machine cannot write.
 bool SelectEntries(const CSfxArchive& archive, const CString& path, const std::vector<CString>& names,
                    std::vector<int>* pIndices) {
   if (names.empty()) {
     for (int i = 0; i < archive.GetEntryCount(); ++i) pIndices->push_back(i);
-    return true;
   }
   for (const CString& name : names) {
+    CString encoded;
     int found = -1;
-    for (int i = 0; i < archive.GetEntryCount() && found < 0; ++i) {
-      if (IsSameEntryName(archive.GetEntry(i).m_strName, name)) found = i;
+    if (EncodeName(name, &encoded)) {
+      for (int i = 0; i < archive.GetEntryCount() && found < 0; ++i) {
+        if (IsSameEntryName(archive.GetEntry(i).m_strName, encoded)) found = i;
+      }
     }
     if (found < 0) {
       Report(path + ": " + name, "the archive holds no entry of that name");
       return false;
     }
     pIndices->push_back(found);
+  }
+  for (int index : *pIndices) {
+    CString local;
+    if (!DecodeName(archive.GetEntry(index).m_strName, &local)) {
+      CString subject;
+      subject.Format("%s: entry %d: %s", path.GetString(), index, ShowName(archive.GetEntry(index).m_strName).GetString());
+      Report(subject, NotTextReason());
+      return false;
+    }
   }
   return true;
 }
@@ -364,12 +419,11 @@ std::vector<std::vector<int>> DealEntries(const CSfxArchive& archive, const std:
 // object of its own. Returns SFX_OK, SFX_ERR_CANCELLED, or the failure,
 // with every failure reported.
 int ExtractSelected(Env* env, const CSfxArchive& archive, const CString& path, const std::vector<int>& indices,
-                    const CString& folder, int nJobs) {
-  std::vector<std::vector<int>> lists = DealEntries(archive, indices, nJobs);
+                    const CString& folder, const Options& options) {
+  std::vector<std::vector<int>> lists = DealEntries(archive, indices, options.nJobs);
   std::vector<int> results(lists.size(), SFX_ERR_CANCELLED);
   std::vector<std::vector<SfxFailure>> failures(lists.size());
-  SharedProgress shared;
-  shared.m_nCount = static_cast<int>(indices.size());
+  SharedProgress shared(options, static_cast<int>(indices.size()));
   bool bStarted = RunInParallel(static_cast<int>(lists.size()), [&](int nWorker) {
     size_t k = static_cast<size_t>(nWorker);
     CSfxArchive worker(env);
@@ -396,87 +450,181 @@ int ExtractSelected(Env* env, const CSfxArchive& archive, const CString& path, c
   return InterruptExitCode() != 0 ? SFX_ERR_CANCELLED : result;
 }
 
-int RunExtract(const std::vector<CString>& arguments) {
-  std::vector<CString> args = arguments;
-  int nJobs = 1;
-  if (int usage = TakeJobsOption(&args, &nJobs)) return usage;
-  if (args.size() < 2) return UsageError("extract needs ARCHIVE and DIR");
-  Env* env = Env::Default();
-  const CString& path = args[0];
-  const CString& folder = args[1];
-  CSfxArchive archive(env);
+int RunExtract(const ParsedCommandLine& line, const Options& options) {
+  if (line.operands.size() < 2) return UsageError("needs ARCHIVE and DIR", "extract");
+  // The archive sees its entries' names; the files get this machine's.
+  CodePageNamesEnv env(Env::Default());
+  const CString& path = line.operands[0];
+  const CString& folder = line.operands[1];
+  CSfxArchive archive(&env);
   std::vector<int> indices;
   if (!ReadArchive(&archive, path) ||
-      !SelectEntries(archive, path, std::vector<CString>(args.begin() + 2, args.end()), &indices) ||
-      !CreateFolders(env, folder)) {
+      !SelectEntries(archive, path, std::vector<CString>(line.operands.begin() + 2, line.operands.end()), &indices) ||
+      !CreateFolders(&env, folder)) {
     return kExitFailure;
   }
-  int result = ExtractSelected(env, archive, path, indices, folder, nJobs);
+  int nKept = 0;
+  if (line.Has("keep-existing")) {
+    std::vector<int> missing;
+    for (int index : indices) {
+      FileIdentity existing;
+      if (env.GetPathIdentity(env.JoinPath(folder, archive.GetEntry(index).m_strName), &existing) == 0) {
+        ++nKept;
+      } else {
+        missing.push_back(index);
+      }
+    }
+    indices = missing;
+  }
+  int result = indices.empty() ? SFX_OK : ExtractSelected(&env, archive, path, indices, folder, options);
   if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) {
     return ReportInterrupt(path, "the entry being extracted was not put in place");
   }
   if (result != SFX_OK) return kExitFailure;
-  std::printf("%s: %s extracted to %s\n", path.GetString(), CountOfFiles(static_cast<int>(indices.size())).GetString(),
-              folder.GetString());
+  if (!options.bQuiet) {
+    std::printf("%s: %s extracted to %s", path.GetString(), CountOfFiles(static_cast<int>(indices.size())).GetString(),
+                folder.GetString());
+    if (nKept > 0) std::printf(", %s kept as they were", CountOfFiles(nKept).GetString());
+    std::printf("\n");
+  }
   return kExitOk;
 }
 
-int RunVerify(const std::vector<CString>& arguments) {
-  std::vector<CString> args = arguments;
-  int nJobs = 1;
-  if (int usage = TakeJobsOption(&args, &nJobs)) return usage;
-  if (args.size() != 1) return UsageError("verify needs exactly one ARCHIVE");
+int RunVerify(const ParsedCommandLine& line, const Options& options) {
+  if (line.operands.size() != 1) return UsageError("needs exactly one ARCHIVE", "verify");
+  const CString& path = line.operands[0];
   DiscardEnv discard;
   CSfxArchive archive(&discard);
   std::vector<int> indices;
-  if (!ReadArchive(&archive, args[0]) || !SelectEntries(archive, args[0], {}, &indices)) return kExitFailure;
-  int result = ExtractSelected(&discard, archive, args[0], indices, "verify", nJobs);
-  if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) return ReportInterrupt(args[0], "not verified");
+  if (!ReadArchive(&archive, path)) return kExitFailure;
+  for (int i = 0; i < archive.GetEntryCount(); ++i) indices.push_back(i);
+  int result = ExtractSelected(&discard, archive, path, indices, "verify", options);
+  if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) return ReportInterrupt(path, "not verified");
   if (result != SFX_OK) {
-    Report(args[0], "is not intact");
+    Report(path, "is not intact");
     return kExitFailure;
   }
-  std::printf("%s: intact, %s\n", args[0].GetString(), CountOfFiles(archive.GetEntryCount()).GetString());
-  PrintSigner(args[0]);
+  if (!options.bQuiet) {
+    std::printf("%s: intact, %s\n", path.GetString(), CountOfFiles(archive.GetEntryCount()).GetString());
+    PrintSigner(path);
+  }
   return kExitOk;
 }
 
-bool IsHelpOption(const CString& arg) { return arg == "--help" || arg == "-h"; }
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"build", kBuildSynopsis, kBuildHelp,
+       {{'o', "output", true}, {0, "stub", true}, {0, "arch", true}, {0, "any-payload", false}, kJobs, kQuiet,
+        kCodePage},
+       RunBuild},
+      {"list", kListSynopsis, kListHelp, {kQuiet, kCodePage}, RunList},
+      {"extract", kExtractSynopsis, kExtractHelp, {{'n', "keep-existing", false}, kJobs, kQuiet, kCodePage},
+       RunExtract},
+      {"verify", kVerifySynopsis, kVerifyHelp, {kJobs, kQuiet, kCodePage}, RunVerify},
+  };
+  return commands;
+}
+
+const Command* FindCommand(const CString& name) {
+  for (const Command& command : Commands()) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+// The help of one command, or of all of them when `command` is null.
+void PrintHelp(const Command* command) {
+  if (command != nullptr) {
+    std::printf("usage: %s\n%s\n%s", command->synopsis, command->help, kExitHelp);
+    return;
+  }
+  std::printf("usage:\n");
+  for (const Command& each : Commands()) std::printf("  %s\n", each.synopsis);
+  std::printf("  %s\n\n", kHelpSynopsis);
+  for (const Command& each : Commands()) std::printf("%s\n%s\n", each.synopsis, each.help);
+  std::printf("%s", kExitHelp);
+}
+
+// The options every command shares, checked. Returns kExitOk or the usage
+// error's code.
+int TakeCommonOptions(const Command& command, const ParsedCommandLine& line, Options* pOptions) {
+  pOptions->bQuiet = line.Has("quiet");
+  pOptions->nJobs = std::min(GetProcessorCount(), kMaxJobs);
+  if (line.Has("jobs")) {
+    CString value = line.Get("jobs");
+    char* end = nullptr;
+    long nJobs = std::strtol(value, &end, 10);
+    if (value.IsEmpty() || *end != '\0' || nJobs < 1 || nJobs > kMaxJobs) {
+      return UsageError("-j takes a number of threads from 1 to 64, not " + value, command.name);
+    }
+    pOptions->nJobs = static_cast<int>(nJobs);
+  }
+  if (line.Has("codepage")) {
+    CString value = line.Get("codepage");
+    char* end = nullptr;
+    unsigned long codePage = std::strtoul(value, &end, 10);
+    if (value.IsEmpty() || *end != '\0' || !SetNameCodePage(static_cast<unsigned>(codePage))) {
+      return UsageError("--codepage takes " + DescribeNameCodePages() + ", not " + value, command.name);
+    }
+  }
+  return kExitOk;
+}
+
+// Every write to stdout is checked here, at the end: one that failed (a full
+// disk, a closed pipe) fails the run with one line.
+int FinishOutput(int exitCode) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
+  int nError = errno;
+  std::fprintf(stderr, "sfxpack: standard output: cannot be written (%s)\n",
+               nError != 0 ? std::strerror(nError) : "a write failed");
+  return exitCode == kExitOk ? kExitFailure : exitCode;
+}
+
+int RunCommandLine(const std::vector<CString>& args) {
+  if (args.empty()) return UsageError("no command given");
+  const CString& first = args[0];
+  if (first == "--help" || first == "-h" || first == "help") {
+    if (args.size() == 1) {
+      PrintHelp(nullptr);
+      return kExitOk;
+    }
+    const Command* command = FindCommand(args[1]);
+    if (command == nullptr || args.size() > 2) return UsageError("help takes one COMMAND: build, list, extract or verify");
+    PrintHelp(command);
+    return kExitOk;
+  }
+  if (first == "--version") {
+    std::printf("sfxpack %s\n", BX_VERSION);
+    return kExitOk;
+  }
+  const Command* command = FindCommand(first);
+  if (command == nullptr) {
+    return UsageError(first[0] == '-' ? "unknown option " + first + " before the COMMAND"
+                                      : "unknown command " + first + "; the commands are build, list, extract and verify");
+  }
+  ParsedCommandLine line;
+  CString problem = ParseCommandLine(std::vector<CString>(args.begin() + 1, args.end()), command->specs, &line);
+  if (!problem.IsEmpty()) return UsageError(problem, command->name);
+  if (line.bHelp) {
+    PrintHelp(command);
+    return kExitOk;
+  }
+  Options options;
+  if (int usage = TakeCommonOptions(*command, line, &options)) return usage;
+  RegisterEmbeddedStubs();
+  CatchInterrupts();
+  return command->run(line, options);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return UsageError("no command given");
-  CString command = argv[1];
-  std::vector<CString> args(argv + 2, argv + argc);
-  if (IsHelpOption(command) || command == "help") {
-    PrintHelp(nullptr);
-    return kExitOk;
+  std::vector<CString> args;
+  CString fault;
+  if (!GetProgramArguments(argc, argv, &args, &fault)) {
+    std::fprintf(stderr, "sfxpack: %s\n", fault.GetString());
+    return kExitFailure;
   }
-  if (command == "--version") {
-    std::printf("sfxpack %s\n", BX_VERSION);
-    return kExitOk;
-  }
-  struct Command {
-    const char* name;
-    const char* help;
-    int (*run)(const std::vector<CString>&);
-  };
-  static const Command kCommands[] = {
-      {"build", kBuildHelp, RunBuild},
-      {"list", kListHelp, RunList},
-      {"extract", kExtractHelp, RunExtract},
-      {"verify", kVerifyHelp, RunVerify},
-  };
-  for (const Command& known : kCommands) {
-    if (command != known.name) continue;
-    if (args.size() == 1 && IsHelpOption(args[0])) {
-      PrintHelp(known.help);
-      return kExitOk;
-    }
-    RegisterEmbeddedStubs();
-    CatchInterrupts();
-    return known.run(args);
-  }
-  return UsageError("unknown command");
+  return FinishOutput(RunCommandLine(args));
 }

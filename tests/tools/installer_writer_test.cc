@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/rerooted_env.h"
 #include "tests/tools/serial_env.h"
+#include "tests/tools/test_stub.h"
 #include "tools/installer_writer.h"
 
 namespace {
@@ -36,7 +39,7 @@ struct SourceFile {
 // empty file.
 const SourceFile kSources[] = {{"alpha.txt", 20000, 1}, {"empty.dat", 0, 2}, {"gamma.bin", 9000, 3}};
 
-std::string StubBytes() { return "MZ installer writer test stub " + MixedContent(5000, 9); }
+std::string StubBytes() { return MinimalStub("installer writer test stub " + MixedContent(5000, 9)); }
 std::string Content(const SourceFile& source) { return MixedContent(source.nSize, source.nSeed); }
 
 // The installer of the stub and the sources as the format describes it,
@@ -321,5 +324,79 @@ TEST_P(BuildJobsTest, AnInterruptAtAnyStepLeavesOutputAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, BuildJobsTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "j" + std::to_string(info.param); });
+
+// The limit on compressed data: every stream must start within it, so the
+// build stops as soon as the stub and the compressed data in front of the
+// last stream pass it, without compressing the rest, and says which limit
+// it met. Compressed data of the last entry beyond it is no fault. The limit
+// is lowered so that a few hundred KiB of data that does not compress meet
+// it, as 2 GiB would.
+// `size` pseudo-random bytes, which zlib cannot make smaller.
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+struct LimitCase {
+  const char* label;
+  std::vector<size_t> sizes;  // of files that do not compress
+  bool bBuilds;
+  int nBegunWithOneJob;  // the entries a build with one job begins: up to the one that passes the limit
+};
+
+class BuildLimitTest : public ::testing::TestWithParam<std::tuple<LimitCase, int>> {};
+
+TEST_P(BuildLimitTest, StopsAsSoonAsTheCompressedDataPassesTheLimit) {
+  const LimitCase& c = std::get<0>(GetParam());
+  const int nJobs = std::get<1>(GetParam());
+  TempDir dir;
+  const std::string stub = MinimalStub("limit test stub");
+  WriteWholeFile(dir.File("stub.exe"), stub);
+  InstallerRequest request;
+  request.m_strOutput = dir.File("setup.exe").c_str();
+  request.m_strStub = dir.File("stub.exe").c_str();
+  for (size_t i = 0; i < c.sizes.size(); ++i) {
+    std::string name = "input" + std::to_string(i) + ".bin";
+    WriteWholeFile(dir.File(name), RandomBytes(c.sizes[i], static_cast<unsigned>(i + 1)));
+    request.m_files.push_back(dir.File(name).c_str());
+  }
+  request.m_nJobs = nJobs;
+  request.m_nMaxStreamOffset = stub.size() + 200000;
+  std::atomic<int> nBegun{0};
+  request.m_pfnProgress = [](int code, void*, void* user) {
+    if (code == SFX_CB_FILE_BEGIN) ++*static_cast<std::atomic<int>*>(user);
+  };
+  request.m_pProgressUser = &nBegun;
+  BuildOutcome outcome = BuildInstaller(Env::Default(), request);
+  if (c.bBuilds) {
+    EXPECT_EQ(outcome.m_status, BuildStatus::kBuilt) << c.label << Lines(outcome);
+    return;
+  }
+  EXPECT_EQ(outcome.m_status, BuildStatus::kFailed) << c.label;
+  ASSERT_EQ(outcome.m_failures.size(), 1u) << c.label << Lines(outcome);
+  EXPECT_EQ(std::string(outcome.m_failures[0].m_strSubject.GetString()), dir.File("setup.exe"));
+  EXPECT_EQ(std::string(outcome.m_failures[0].m_strReason.GetString()),
+            "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must start "
+            "below 2 GiB); the build stopped there and OUTPUT is as it was");
+  if (nJobs == 1) {
+    EXPECT_EQ(nBegun.load(), c.nBegunWithOneJob) << c.label;
+  }
+  EXPECT_LT(nBegun.load(), static_cast<int>(c.sizes.size())) << c.label << ": the last entries were never begun";
+  EXPECT_EQ(ListFolder(dir.Path()).size(), c.sizes.size() + 1) << "no installer and no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildLimitTest,
+    ::testing::Combine(::testing::Values(LimitCase{"the first passes it", {300000, 1000, 300000, 300000}, false, 1},
+                                         LimitCase{"only the last reaches beyond", {1000, 1000, 300000}, true, 3},
+                                         LimitCase{"the first two together", {120000, 120000, 300000, 300000}, false, 2}),
+                       ::testing::Values(1, 2)),
+    [](const ::testing::TestParamInfo<std::tuple<LimitCase, int>>& info) {
+      std::string label = std::get<0>(info.param).label;
+      std::replace(label.begin(), label.end(), ' ', '_');
+      return label + "_j" + std::to_string(std::get<1>(info.param));
+    });
 
 }  // namespace

@@ -126,7 +126,28 @@ std::string BuiltProgramPath(const std::string& buildPath) {
   return buildPath;
 }
 
+#if defined(_WIN32)
+namespace {
+std::wstring Utf8ToWide(const std::string& utf8) {
+  int nLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(nLength > 0 ? nLength : 0), L'\0');
+  if (nLength > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], nLength);
+  return wide;
+}
+}  // namespace
+
+ToolRun RunToolUnicode(const std::string& program, const std::vector<std::string>& args) {
+  return RunToolAs(program, args, true);
+}
+#endif
+
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& args) {
+#if defined(_WIN32)
+  return RunToolAs(program, args, false);
+}
+
+ToolRun RunToolAs(const std::string& program, const std::vector<std::string>& args, bool bUnicode) {
+#endif
   ToolRun run;
   TempDir capture;
   std::string outPath = capture.File("stdout.txt"), errPath = capture.File("stderr.txt");
@@ -136,14 +157,26 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE hOut = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   HANDLE hErr = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = hOut;
   startup.hStdError = hErr;
   PROCESS_INFORMATION process = {};
-  if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  // The command line in UTF-16: from UTF-8 for RunToolUnicode, else from the
+  // ANSI code page, as CreateProcessA would convert it.
+  std::wstring wideLine;
+  if (bUnicode) {
+    wideLine = Utf8ToWide(commandLine);
+  } else {
+    int nLength = MultiByteToWideChar(CP_ACP, 0, commandLine.data(), static_cast<int>(commandLine.size()), nullptr, 0);
+    wideLine.assign(static_cast<size_t>(nLength > 0 ? nLength : 0), L'\0');
+    if (nLength > 0) {
+      MultiByteToWideChar(CP_ACP, 0, commandLine.data(), static_cast<int>(commandLine.size()), &wideLine[0], nLength);
+    }
+  }
+  if (CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     if (WaitForSingleObject(process.hProcess, kToolTimeoutMs) == WAIT_OBJECT_0) {
       DWORD code = 0;
       GetExitCodeProcess(process.hProcess, &code);

@@ -1,6 +1,6 @@
 // RunTool: runs a program of the build as its own process and collects its
 // exit status and everything it printed. Under Wine the program is a
-// Windows program started with CreateProcessA.
+// Windows program started with CreateProcessW.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,16 @@ const int kToolTimeoutMs = 240000;
 // at most kToolTimeoutMs. Line ends in the output are "\n" on every system.
 // A program that cannot be started gives an exit code of -1.
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& args);
+
+#if defined(_WIN32)
+// Runs `program` as RunTool does, with `args` given in UTF-8: the program
+// gets them in UTF-16 as a Windows shell passes them, whatever the ANSI code
+// page can hold.
+ToolRun RunToolUnicode(const std::string& program, const std::vector<std::string>& args);
+// RunTool and RunToolUnicode: `args` in UTF-8 when `bUnicode`, else in the
+// ANSI code page.
+ToolRun RunToolAs(const std::string& program, const std::vector<std::string>& args, bool bUnicode);
+#endif
 
 #if !defined(_WIN32)
 // Runs `program` with `args` as RunTool does, and sends it `nSignal` as

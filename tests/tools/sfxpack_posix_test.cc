@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/test_stub.h"
 #include "tests/sfx/hand_archive.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_tool.h"
@@ -27,7 +28,7 @@ class SfxpackPosixTest : public ::testing::Test {
   }
 
   TempDir m_dir;
-  std::string m_strStub = Put(m_dir, "stub.exe", "MZ stub " + std::string(100, 's'));
+  std::string m_strStub = Put(m_dir, "stub.exe", MinimalStub("stub " + std::string(100, 's')));
 };
 
 // A link in DIR named like an entry is replaced itself; the file it points

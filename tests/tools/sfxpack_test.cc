@@ -9,6 +9,8 @@
 #include "tests/sfx/hand_archive.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_tool.h"
+#include "tests/tools/test_stub.h"
+#include "tests/tools/tool_code_page.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ class SfxpackTest : public ::testing::Test {
   }
 
   TempDir m_dir;
-  std::string m_strStub = Put("stub.exe", "MZ stub of the tool tests " + std::string(300, 's'));
+  std::string m_strStub = Put("stub.exe", MinimalStub("stub of the tool tests " + std::string(300, 's')));
   std::string m_strA = Put("alpha.txt", "alpha\n");
   std::string m_strB = Put("beta.bin", MixedContent(200000, 11));
   std::string m_strEmpty = Put("empty.dat", "");
@@ -38,7 +40,9 @@ class SfxpackTest : public ::testing::Test {
 TEST_F(SfxpackTest, HelpAndVersionSucceed) {
   ToolRun help = Run({"--help"});
   EXPECT_EQ(help.nExitCode, 0);
-  EXPECT_NE(help.strOut.find("sfxpack build [-j N] -o OUTPUT [--stub STUB | --arch x86|x64] FILE..."), std::string::npos);
+  EXPECT_NE(help.strOut.find("sfxpack build [-q] [-j N] [--codepage N] -o OUTPUT [--stub STUB | --arch x86|x64] "
+                             "[--any-payload] FILE|@LIST..."),
+            std::string::npos);
   EXPECT_TRUE(help.strErr.empty());
   ToolRun version = Run({"--version"});
   EXPECT_EQ(version.nExitCode, 0);
@@ -47,33 +51,57 @@ TEST_F(SfxpackTest, HelpAndVersionSucceed) {
 
 struct UsageCase {
   std::vector<std::string> args;
-  const char* message;
+  const char* line;  // what stderr holds, after "sfxpack: "
 };
 
 class SfxpackUsageTest : public SfxpackTest, public ::testing::WithParamInterface<UsageCase> {};
 
+// Every command parses its command line alike: a wrong one is exit 2 and
+// one line that names the option or command at fault.
 TEST_P(SfxpackUsageTest, AWrongCommandLineExitsWith2AndOneLine) {
   ToolRun run = Run(GetParam().args);
   EXPECT_EQ(run.nExitCode, 2);
-  EXPECT_EQ(run.strErr, "sfxpack: " + std::string(GetParam().message) + " (see sfxpack --help)\n");
+  EXPECT_EQ(run.strErr, "sfxpack: " + std::string(GetParam().line) + "\n");
   EXPECT_TRUE(run.strOut.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SfxpackUsageTest,
-    ::testing::Values(UsageCase{{}, "no command given"}, UsageCase{{"pack"}, "unknown command"},
-                      UsageCase{{"build", "--stub", "s", "f"}, "build needs -o OUTPUT"},
-                      UsageCase{{"build", "-o", "x", "--stub", "s", "--arch", "x64", "f"},
-                                "build takes --stub or --arch, not both"},
-                      UsageCase{{"build", "-o", "x", "--arch", "arm", "f"}, "build: --arch is x86 or x64"},
-                      UsageCase{{"build", "-o", "x", "--stub", "s"}, "build needs at least one FILE"},
-                      UsageCase{{"build", "-o"}, "build: an option lacks its value"},
-                      UsageCase{{"list"}, "list needs exactly one ARCHIVE"},
-                      UsageCase{{"extract", "a"}, "extract needs ARCHIVE and DIR"},
-                      UsageCase{{"verify", "a", "b"}, "verify needs exactly one ARCHIVE"},
-                      UsageCase{{"verify", "-j", "0", "a"}, "-j takes a number of threads from 1 to 64"},
-                      UsageCase{{"extract", "-jx", "a", "d"}, "-j takes a number of threads from 1 to 64"},
-                      UsageCase{{"build", "-o", "x", "--stub", "s", "f", "-j"}, "-j lacks its number"}));
+    ::testing::Values(
+        UsageCase{{}, "no command given (see sfxpack --help)"},
+        UsageCase{{"pack"}, "unknown command pack; the commands are build, list, extract and verify (see sfxpack --help)"},
+        UsageCase{{"--frobnicate"}, "unknown option --frobnicate before the COMMAND (see sfxpack --help)"},
+        UsageCase{{"help", "pack"}, "help takes one COMMAND: build, list, extract or verify (see sfxpack --help)"},
+        UsageCase{{"build", "--frobnicate", "-o", "x", "f"}, "build: unknown option --frobnicate (see sfxpack build --help)"},
+        UsageCase{{"build", "--output=x", "--frobnicate=1", "f"},
+                  "build: unknown option --frobnicate (see sfxpack build --help)"},
+        UsageCase{{"extract", "-f", "x.exe", "d"}, "extract: unknown option -f (see sfxpack extract --help)"},
+        UsageCase{{"list", "--all", "x.exe"}, "list: unknown option --all (see sfxpack list --help)"},
+        UsageCase{{"verify", "-x", "x.exe"}, "verify: unknown option -x (see sfxpack verify --help)"},
+        UsageCase{{"list", "-j", "2", "x.exe"}, "list: unknown option -j (see sfxpack list --help)"},
+        UsageCase{{"verify", "--quiet=yes", "x.exe"}, "verify: option --quiet takes no value (see sfxpack verify --help)"},
+        UsageCase{{"build", "--stub", "s", "f"}, "build: needs -o OUTPUT (see sfxpack build --help)"},
+        UsageCase{{"build", "-o", "x", "--stub", "s", "--arch", "x64", "f"},
+                  "build: takes --stub or --arch, not both (see sfxpack build --help)"},
+        UsageCase{{"build", "-o", "x", "--arch=arm", "f"}, "build: --arch is x86 or x64, not arm (see sfxpack build --help)"},
+        UsageCase{{"build", "-ox", "--stub", "s"}, "build: needs at least one FILE (see sfxpack build --help)"},
+        UsageCase{{"build", "-o"}, "build: option -o needs a value (see sfxpack build --help)"},
+        UsageCase{{"build", "f", "--output"}, "build: option --output needs a value (see sfxpack build --help)"},
+        UsageCase{{"list"}, "list: needs exactly one ARCHIVE (see sfxpack list --help)"},
+        UsageCase{{"extract", "a"}, "extract: needs ARCHIVE and DIR (see sfxpack extract --help)"},
+        UsageCase{{"verify", "a", "b"}, "verify: needs exactly one ARCHIVE (see sfxpack verify --help)"},
+        UsageCase{{"verify", "-j", "0", "a"}, "verify: -j takes a number of threads from 1 to 64, not 0 (see sfxpack verify --help)"},
+        UsageCase{{"extract", "-jx", "a", "d"}, "extract: -j takes a number of threads from 1 to 64, not x (see sfxpack extract --help)"},
+        UsageCase{{"build", "-o", "x", "--stub", "s", "f", "-j"}, "build: option -j needs a value (see sfxpack build --help)"}));
+
+TEST_F(SfxpackTest, ACodePageItCannotConvertIsAUsageError) {
+  for (const char* value : {"437", "65001", "x"}) {
+    ToolRun run = Run({"list", "--codepage", value, m_strStub});
+    EXPECT_EQ(run.nExitCode, 2) << value;
+    EXPECT_EQ(run.strErr, "sfxpack: list: --codepage takes " + CodePagesTaken() + ", not " + value +
+                              " (see sfxpack list --help)\n");
+  }
+}
 
 TEST_F(SfxpackTest, BuildsAnInstallerThatListsVerifiesAndExtracts) {
   ToolRun build = Run(BuildArgs(m_strOutput));
@@ -92,7 +120,7 @@ TEST_F(SfxpackTest, BuildsAnInstallerThatListsVerifiesAndExtracts) {
                          "\n1\tbeta.bin\t200000\t" + std::to_string(nBetaStream) + "\t" +
                          std::to_string(stub.size() + nAlphaStream) + "\n2\tempty.dat\t0\t8\t" +
                          std::to_string(stub.size() + nAlphaStream + nBetaStream) + "\ntotal\t3 files\t200006\t" +
-                         std::to_string(nAlphaStream + nBetaStream + 8) + "\n";
+                         std::to_string(nAlphaStream + nBetaStream + 8) + "\n" + CodePageLine(m_strOutput);
   EXPECT_EQ(list.strOut, expected);
 
   ToolRun verify = Run({"verify", m_strOutput});
@@ -276,7 +304,7 @@ TEST_F(SfxpackTest, AnArchiveWithoutEntriesFails) {
   const std::string line = "sfxpack: " + empty + ": is an installer archive without entries\n";
   ToolRun list = Run({"list", empty});
   EXPECT_EQ(list.nExitCode, 1);
-  EXPECT_EQ(list.strOut, "index\tname\tsize\tcompressed\toffset\ntotal\t0 files\t0\t0\n");
+  EXPECT_EQ(list.strOut, "index\tname\tsize\tcompressed\toffset\ntotal\t0 files\t0\t0\n" + CodePageLine(empty));
   EXPECT_EQ(list.strErr, line);
   TempDir out;
   for (const std::vector<std::string>& args :
@@ -354,7 +382,7 @@ TEST_P(SfxpackBuiltInStubTest, BuildsFromTheStubBuiltIntoTheTool) {
   ASSERT_FALSE(stubPath.empty()) << "this sfxpack was built without its " << GetParam().arch << " stub";
   std::vector<std::string> args = {"build", "-o", m_strOutput};
   args.insert(args.end(), GetParam().archOption.begin(), GetParam().archOption.end());
-  args.push_back(m_strA);
+  args.insert(args.end(), {"--any-payload", m_strA});
   ToolRun build = Run(args);
   ASSERT_EQ(build.nExitCode, 0) << build.strErr;
   const std::string stub = ReadWholeFile(BuiltProgramPath(stubPath));
@@ -427,7 +455,7 @@ class SfxpackSignedTest : public SfxpackTest, public ::testing::WithParamInterfa
 TEST_P(SfxpackSignedTest, ASignedInstallerListsVerifiesAndExtractsAsTheUnsignedOne) {
   std::string unsignedPath = m_dir.File("unsigned.exe");
   std::string signedPath = m_dir.File("signed.exe");
-  ToolRun build = Run({"build", "-o", unsignedPath, "--arch", GetParam().arch, m_strA, m_strB, m_strEmpty});
+  ToolRun build = Run({"build", "-o", unsignedPath, "--arch", GetParam().arch, "--any-payload", m_strA, m_strB, m_strEmpty});
   ASSERT_EQ(build.nExitCode, 0) << build.strErr;
   ToolRun sign = Script("sign-installer", {m_keys.File("cert.pem"), m_keys.File("key.pem"), unsignedPath, signedPath});
   ASSERT_EQ(sign.nExitCode, 0) << sign.strErr;
@@ -449,9 +477,13 @@ TEST_P(SfxpackSignedTest, ASignedInstallerListsVerifiesAndExtractsAsTheUnsignedO
   ToolRun listUnsigned = Run({"list", unsignedPath});
   ToolRun listSigned = Run({"list", signedPath});
   ASSERT_EQ(listSigned.nExitCode, 0) << listSigned.strErr;
-  EXPECT_EQ(std::count(listUnsigned.strOut.begin(), listUnsigned.strOut.end(), '\n'), 5) << "header, 3 entries, totals";
+  EXPECT_EQ(std::count(listUnsigned.strOut.begin(), listUnsigned.strOut.end(), '\n'), 6)
+      << "header, 3 entries, totals, code page";
   const std::string signerLine = signedPath + ": signed by " + kSignerName + " (the signature is not checked)\n";
-  EXPECT_EQ(listSigned.strOut, listUnsigned.strOut + signerLine);
+  std::string listedUnsigned = listUnsigned.strOut;
+  listedUnsigned.replace(listedUnsigned.find(CodePageLine(unsignedPath)), CodePageLine(unsignedPath).size(),
+                         CodePageLine(signedPath));
+  EXPECT_EQ(listSigned.strOut, listedUnsigned + signerLine);
 
   ToolRun verify = Run({"verify", signedPath});
   EXPECT_EQ(verify.nExitCode, 0) << verify.strErr;
@@ -471,7 +503,7 @@ TEST_P(SfxpackSignedTest, ASignedInstallerListsVerifiesAndExtractsAsTheUnsignedO
 TEST_P(SfxpackSignedTest, AByteChangedInThePayloadAfterSigningIsFoundByBoth) {
   std::string unsignedPath = m_dir.File("unsigned.exe");
   std::string signedPath = m_dir.File("signed.exe");
-  ASSERT_EQ(Run({"build", "-o", unsignedPath, "--arch", GetParam().arch, m_strA, m_strB}).nExitCode, 0);
+  ASSERT_EQ(Run({"build", "-o", unsignedPath, "--arch", GetParam().arch, "--any-payload", m_strA, m_strB}).nExitCode, 0);
   ASSERT_EQ(Script("sign-installer", {m_keys.File("cert.pem"), m_keys.File("key.pem"), unsignedPath, signedPath})
                 .nExitCode,
             0);
