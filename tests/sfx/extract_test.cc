@@ -12,20 +12,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <sys/stat.h>
-
 #include <cerrno>
 #endif
 
 namespace {
-
-void MakeFolder(const std::string& path) {
-#if defined(_WIN32)
-  CreateDirectoryA(path.c_str(), nullptr);
-#else
-  mkdir(path.c_str(), 0777);
-#endif
-}
 
 class ExtractTest : public ::testing::Test {
  protected:

@@ -18,8 +18,6 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <sys/stat.h>
 #endif
 
 namespace {
@@ -37,13 +35,12 @@ FolderState ReadFolder(const std::string& folder) {
   return state;
 }
 
-void MakeFolder(const std::string& path) {
+// Whether the system can be asked to remove a file when it next starts.
 #if defined(_WIN32)
-  CreateDirectoryA(path.c_str(), nullptr);
+const bool kCanRemoveAtRestart = true;
 #else
-  mkdir(path.c_str(), 0777);
+const bool kCanRemoveAtRestart = false;
 #endif
-}
 
 class ReplacementJournalTest : public ::testing::Test {
  protected:
@@ -191,7 +188,13 @@ TEST_P(JournalFaultTest, NoFileOfTheUsersIsEverLost) {
       EXPECT_EQ(after, m_before) << fault.label << " #" << n;
     }
     if (failures.empty() && bCommit) {
-      EXPECT_EQ(after.size(), 4u) << fault.label << " #" << n << ": a backup is left";
+      // Only a backup that could not go now may stay: left for the system to
+      // remove when it next starts, which Windows does and POSIX needs not.
+      for (const auto& file : after) {
+        bool bNew = file.first == "Notes.txt" || file.second == "new " + file.first;
+        bool bLeftForRestart = kCanRemoveAtRestart && CReplacementJournal::IsBackupName(file.first.c_str());
+        EXPECT_TRUE(bNew || bLeftForRestart) << fault.label << " #" << n << ": " << file.first << " is left";
+      }
     }
     // Back to the user's folder as it was, for the next n.
     for (const std::string& name : ListFolder(m_strFolder)) Env::Default()->RemoveFile(Path(name).c_str());

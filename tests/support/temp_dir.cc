@@ -134,6 +134,14 @@ bool IsFolder(const std::string& path) {
 #endif
 }
 
+bool MakeFolder(const std::string& path) {
+#if defined(_WIN32)
+  return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+#else
+  return mkdir(path.c_str(), 0777) == 0;
+#endif
+}
+
 void RemoveTree(const std::string& path) {
 #if defined(_WIN32)
   DWORD nAttributes = GetFileAttributesA(path.c_str());

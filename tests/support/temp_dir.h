@@ -49,6 +49,9 @@ bool PathExists(const std::string& path);
 bool FileExists(const std::string& path);
 // True when `path` names a folder (through links on POSIX).
 bool IsFolder(const std::string& path);
+// Creates the folder `path`, whose parent must exist. False when it cannot
+// (one that exists already included).
+bool MakeFolder(const std::string& path);
 // Removes whatever is at `path`: a file, or a folder with everything below
 // it, read-only and hidden entries included; links are removed, not
 // followed. Nothing at `path` is no error. Reports nothing: a caller that
