@@ -16,6 +16,9 @@ namespace {
 
 const char kShortcutDescription[] = "Bx";
 const char kDisplayName[] = "Brindlewax";
+const char kNotIntegratedFormat[] =
+    "Brindlewax was installed in %s, but no shortcut and no uninstall entry were made: the path of the %s "
+    "folder cannot be written in this system's code page.";
 
 // Writes `text` as a REG_SZ value, with its terminating NUL.
 void SetStringValue(HKEY key, const char* name, const CString& text) {
@@ -30,10 +33,21 @@ void CSetupApp::PostInstall(CString destDir) {
 
   // A special folder the shell cannot resolve comes back empty; the steps
   // that need it are skipped rather than writing at the root of the drive.
-  const CString desktop = GetSpecialFolderPath(CSIDL_DESKTOP);
+  // One the shell knows but this program cannot name (its path has no form
+  // in the code page) stops the whole integration before any of it is
+  // made, with a message: no shortcut, group or entry that the uninstaller
+  // could not reach again.
+  bool bDesktopUnnamable = false, bProgramsUnnamable = false;
+  const CString desktop = GetSpecialFolderPath(CSIDL_DESKTOP, &bDesktopUnnamable);
+  const CString programs = GetSpecialFolderPath(CSIDL_PROGRAMS, &bProgramsUnnamable);
+  if (bDesktopUnnamable || bProgramsUnnamable) {
+    CString text;
+    text.Format(kNotIntegratedFormat, destDir.GetString(), bDesktopUnnamable ? "desktop" : "Start menu programs");
+    AfxMessageBox(text, MB_OK);
+    return;
+  }
   if (!desktop.IsEmpty()) CreateShortcut(target, desktop + "\\Brindlewax.lnk", kShortcutDescription);
 
-  const CString programs = GetSpecialFolderPath(CSIDL_PROGRAMS);
   if (!programs.IsEmpty()) {
     const CString group = programs + "\\Brindlewax";
     if (!CreateDirectoryA(group, nullptr)) {

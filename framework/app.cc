@@ -1,5 +1,10 @@
 #include "framework/app.h"
 
+#include <string>
+#include <vector>
+
+#include "framework/ansi_path.h"
+
 namespace {
 
 // The one registered application object.
@@ -18,9 +23,15 @@ CString AppNameFromModulePath(const char* pszModulePath) {
 }
 
 CString DefaultAppName() {
-  char szModule[MAX_PATH] = {};
-  ::GetModuleFileNameA(nullptr, szModule, MAX_PATH);
-  return AppNameFromModulePath(szModule);
+  // The name is shown, never opened: the program's file name as the ANSI
+  // functions show it (a character outside the code page as its
+  // look-alike), taken from the whole wide path, whatever its length.
+  std::wstring path = GetOwnFileWidePath();
+  int nLength = ::WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (path.empty() || nLength <= 0) return CString();
+  std::vector<char> ansi(static_cast<size_t>(nLength));
+  ::WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, ansi.data(), nLength, nullptr, nullptr);
+  return AppNameFromModulePath(ansi.data());
 }
 
 CWinApp::CWinApp(const char* pszAppName)

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "framework/ansi_path.h"
 #include "payload/uninstall_codes.h"
+#include "shell/special_folder.h"
 
 namespace {
 
@@ -39,18 +41,12 @@ bool ScheduleRemovalAtRestart(const std::string& path) {
 
 }  // namespace
 
-std::string GetOwnPath() {
-  char buffer[MAX_PATH];
-  DWORD nLength = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (nLength == 0 || nLength >= sizeof buffer) return std::string();
-  return std::string(buffer, nLength);
-}
+std::string GetOwnPath() { return GetOwnFileAnsiPath().str(); }
 
 bool StartCleanupCopy(const std::string& installFolder) {
   std::string ownPath = GetOwnPath();
-  char tempFolder[MAX_PATH];
-  DWORD nTempLength = GetTempPathA(sizeof tempFolder, tempFolder);
-  if (ownPath.empty() || nTempLength == 0 || nTempLength >= sizeof tempFolder) return false;
+  std::string tempFolder = GetTemporaryFolderPath().str();
+  if (ownPath.empty() || tempFolder.empty()) return false;
 
   std::string privateFolder = CreatePrivateFolder(tempFolder);
   if (privateFolder.empty()) return false;

@@ -15,16 +15,19 @@
 
 #include <string>
 
-// This program's own file; empty when it cannot be found.
+// This program's own file in its ANSI form (framework/ansi_path.h); empty
+// when it cannot be found or has no ANSI form.
 std::string GetOwnPath();
 
-// Creates the private folder (temporary folder + "Bxuninstall-" + 16 random
-// hexadecimal digits), copies this program into it as "Bxuninstall.exe" and
-// starts the copy with BX_UNINSTALL_CLEANUP_SWITCH, an inherited handle to
-// this process and `installFolder`, with the private folder as its current
-// folder (so that it keeps no installed folder busy). Returns true when the
+// Creates the private folder (temporary folder, in its ANSI form, +
+// "Bxuninstall-" + 16 random hexadecimal digits), copies this program into
+// it as "Bxuninstall.exe" and starts the copy with
+// BX_UNINSTALL_CLEANUP_SWITCH, an inherited handle to this process and
+// `installFolder`, with the private folder as its current folder (so that
+// it keeps no installed folder busy). Returns true when the
 // copy runs; false, with neither copy nor folder left behind, when they
-// cannot be made or the copy cannot be started.
+// cannot be made (the temporary folder unknown or without an ANSI form
+// among the reasons) or the copy cannot be started.
 bool StartCleanupCopy(const std::string& installFolder);
 
 // Waits (for at most a minute) until the process of `hProcess` has ended,

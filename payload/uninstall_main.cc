@@ -15,10 +15,17 @@
 #include "payload/uninstall_codes.h"
 #include "payload/uninstall_report.h"
 #include "payload/uninstall_steps.h"
+#include "shell/special_folder.h"
 
 namespace {
 
 const char kConfirmText[] = "Do you want to remove Brindlewax and all of its components from this computer?";
+const char kNoOwnPathText[] =
+    "The uninstaller cannot find its own folder: its path cannot be written in this system's code page. "
+    "Nothing was removed.";
+// Follows "The uninstaller cannot reach the " and the folder's role.
+const char kNoFolderTextEnd[] =
+    " folder: its path cannot be written in this system's code page. Nothing was removed.";
 const char kNoCopyText[] =
     "The uninstaller could not prepare its clean-up in the temporary folder. Nothing was removed.";
 
@@ -26,9 +33,26 @@ int RunFromInstallFolder() {
   if (MessageBoxA(nullptr, kConfirmText, BX_UNINSTALL_CAPTION, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return kUninstallDeclined;
   }
+  // Every path the removal needs is checked before anything is removed: a
+  // path the code page cannot name stops the run here, with nothing done.
   std::string ownPath = GetOwnPath();
   std::string::size_type nSlash = ownPath.rfind('\\');
-  if (nSlash == std::string::npos || !StartCleanupCopy(ownPath.substr(0, nSlash))) {
+  if (nSlash == std::string::npos) {
+    MessageBoxA(nullptr, kNoOwnPathText, BX_UNINSTALL_CAPTION, MB_OK | MB_ICONERROR);
+    return kUninstallNoCleanupCopy;
+  }
+  std::string unnamable = FindShellFolderWithoutAnsiForm();
+  if (!unnamable.empty()) {
+    std::string text = "The uninstaller cannot reach the " + unnamable + kNoFolderTextEnd;
+    MessageBoxA(nullptr, text.c_str(), BX_UNINSTALL_CAPTION, MB_OK | MB_ICONERROR);
+    return kUninstallNoCleanupCopy;
+  }
+  if (GetTemporaryFolderPath().IsEmpty()) {
+    std::string text = std::string("The uninstaller cannot reach the temporary") + kNoFolderTextEnd;
+    MessageBoxA(nullptr, text.c_str(), BX_UNINSTALL_CAPTION, MB_OK | MB_ICONERROR);
+    return kUninstallNoCleanupCopy;
+  }
+  if (!StartCleanupCopy(ownPath.substr(0, nSlash))) {
     MessageBoxA(nullptr, kNoCopyText, BX_UNINSTALL_CAPTION, MB_OK | MB_ICONERROR);
     return kUninstallNoCleanupCopy;
   }

@@ -16,6 +16,15 @@ namespace {
 const char kShortcutName[] = "Brindlewax.lnk";
 const char kGroupName[] = "Brindlewax";
 
+const char kDesktopFolderName[] = "desktop";
+const char kProgramsFolderName[] = "Start menu programs";
+
+// How the report names an item in a shell folder whose path has no form in
+// the code page: the folder by its role, the item by its name.
+std::string UnnamableItem(const char* folderName, const std::string& item) {
+  return item + " in the " + folderName + " folder (its path cannot be written in this system's code page)";
+}
+
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Deletes one file; a missing file is fine, one that stays is reported.
@@ -70,15 +79,27 @@ void RemoveInstallerLeftovers(const std::string& installFolder, CUninstallReport
 }
 
 void RemoveShortcuts(CUninstallReport* pReport) {
-  std::string desktop = GetSpecialFolderPath(CSIDL_DESKTOP).str();
+  bool bNoAnsiForm = false;
+  std::string desktop = GetSpecialFolderPath(CSIDL_DESKTOP, &bNoAnsiForm).str();
   if (!desktop.empty()) RemoveFile(JoinPath(desktop, kShortcutName), pReport);
+  if (bNoAnsiForm) pReport->AddFailure(UnnamableItem(kDesktopFolderName, kShortcutName));
 
-  std::string programs = GetSpecialFolderPath(CSIDL_PROGRAMS).str();
+  std::string programs = GetSpecialFolderPath(CSIDL_PROGRAMS, &bNoAnsiForm).str();
+  if (bNoAnsiForm) pReport->AddFailure(UnnamableItem(kProgramsFolderName, JoinPath(kGroupName, kShortcutName)));
   if (programs.empty()) return;
   std::string group = JoinPath(programs, kGroupName);
   if (!Exists(group)) return;
   RemoveFile(JoinPath(group, kShortcutName), pReport);
   RemoveFolderIfEmpty(group, pReport);
+}
+
+std::string FindShellFolderWithoutAnsiForm() {
+  bool bNoAnsiForm = false;
+  GetSpecialFolderPath(CSIDL_DESKTOP, &bNoAnsiForm);
+  if (bNoAnsiForm) return kDesktopFolderName;
+  GetSpecialFolderPath(CSIDL_PROGRAMS, &bNoAnsiForm);
+  if (bNoAnsiForm) return kProgramsFolderName;
+  return std::string();
 }
 
 void RemoveUninstallKey(CUninstallReport* pReport) {

@@ -23,8 +23,16 @@ void RemoveInstallerLeftovers(const std::string& installFolder, CUninstallReport
 
 // Deletes desktop + "\Brindlewax.lnk", then programs + "\Brindlewax\Brindlewax.lnk"
 // and the program group folder when it is then empty (else it is reported as
-// kept). A special folder that cannot be resolved is skipped.
+// kept). A special folder that cannot be resolved is skipped; one that the
+// shell knows but whose path has no ANSI form (shell/special_folder.h) is
+// reported as a failure for the shortcut in it.
 void RemoveShortcuts(CUninstallReport* pReport);
+
+// The role of the first shell folder the uninstaller removes from
+// ("desktop", "Start menu programs") that the shell knows but whose path has
+// no ANSI form, so that nothing in it could be removed; empty when both can
+// be named (or are unknown to the shell).
+std::string FindShellFolderWithoutAnsiForm();
 
 // Deletes the uninstall key HKEY_LOCAL_MACHINE\<kUninstallKey> with its values.
 void RemoveUninstallKey(CUninstallReport* pReport);

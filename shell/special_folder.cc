@@ -3,12 +3,18 @@
 #include <windows.h>
 #include <shlobj.h>
 
-CString GetSpecialFolderPath(int csidl) {
+#include "framework/ansi_path.h"
+
+CString GetSpecialFolderPath(int csidl, bool* pbNoAnsiForm) {
+  if (pbNoAnsiForm != nullptr) *pbNoAnsiForm = false;
   CString strPath;
   LPITEMIDLIST pidlFolder = nullptr;
   if (SHGetSpecialFolderLocation(nullptr, csidl, &pidlFolder) == S_OK) {
-    char szPath[MAX_PATH] = "";
-    if (SHGetPathFromIDListA(pidlFolder, szPath)) strPath = szPath;
+    wchar_t szPath[MAX_PATH] = L"";
+    if (SHGetPathFromIDListW(pidlFolder, szPath)) {
+      strPath = AnsiPathOf(szPath);
+      if (pbNoAnsiForm != nullptr) *pbNoAnsiForm = strPath.IsEmpty();
+    }
   }
   if (pidlFolder != nullptr) {
     IMalloc* pMalloc = nullptr;
@@ -18,4 +24,11 @@ CString GetSpecialFolderPath(int csidl) {
     }
   }
   return strPath;
+}
+
+CString GetTemporaryFolderPath() {
+  wchar_t szPath[MAX_PATH + 1] = L"";
+  DWORD nLength = GetTempPathW(MAX_PATH + 1, szPath);
+  if (nLength == 0 || nLength > MAX_PATH) return CString();
+  return AnsiPathOf(szPath);
 }

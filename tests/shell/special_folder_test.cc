@@ -1,4 +1,4 @@
-// GetSpecialFolderPath against the real shell.
+// GetSpecialFolderPath and GetTemporaryFolderPath against the real shell.
 #include "shell/special_folder.h"
 
 #include <gtest/gtest.h>
@@ -48,5 +48,11 @@ TEST_P(UnresolvableFolderTest, GivesAnEmptyString) {
 // folders without a file-system path.
 INSTANTIATE_TEST_SUITE_P(NoPath, UnresolvableFolderTest,
                          ::testing::Values(0x00FF, CSIDL_DRIVES, CSIDL_CONTROLS));
+
+TEST(TemporaryFolder, IsTheSystemsTemporaryFolderWithItsBackslash) {
+  char szExpected[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, szExpected), 0u);
+  EXPECT_STREQ(GetTemporaryFolderPath().GetString(), szExpected);
+}
 
 }  // namespace
