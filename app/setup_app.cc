@@ -14,6 +14,9 @@ namespace {
 // machine-wide namespace, so that installers of all users count.
 const char kSingleInstanceName[] = "Global\\Brindlewax.Setup.Running";
 const char kAlreadyRunning[] = "Brindlewax Setup is already running. Finish that installation first.";
+const char kNoOwnPath[] =
+    "Setup cannot read its own file: its folder's name cannot be written in this system's code page. Move the "
+    "file to a folder such as C:\\Setup and run it from there. Nothing was installed.";
 
 }  // namespace
 
@@ -37,8 +40,16 @@ BOOL CSetupApp::InitInstance() {
     AfxMessageBox(kAlreadyRunning, MB_OK);
     return FALSE;
   }
-  // A file that cannot be opened so leaves the Setup page to report it.
-  m_installerFile.Open(Env::Default()->GetModulePath(), CFile::modeRead | CFile::shareDenyWrite);
+  // The installer reads its archive from its own file; a path this program
+  // cannot name (outside the code page, without a short form) is said so
+  // before anything is done. A file that cannot be opened otherwise leaves
+  // the Setup page to report it.
+  const CString ownPath = Env::Default()->GetModulePath();
+  if (ownPath.IsEmpty()) {
+    AfxMessageBox(kNoOwnPath, MB_OK);
+    return FALSE;
+  }
+  m_installerFile.Open(ownPath, CFile::modeRead | CFile::shareDenyWrite);
 
   if (AfxMessageBox("This will install Brindlewax. Do You want to continue?", MB_YESNO) == IDNO) {
     return FALSE;

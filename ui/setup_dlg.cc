@@ -25,13 +25,11 @@ CString DriveOf(const CString& path) {
   return backslash < 0 ? CString() : path.Left(backslash);
 }
 
-// The temporary-files folder; when the system cannot say, the Windows
-// folder, whose drive serves the same purpose.
+// The temporary-files folder; when the system cannot say or name it, the
+// Windows folder, whose drive serves the same purpose.
 CString TempFolder() {
-  CString folder;
-  DWORD length = GetTempPathA(MAX_PATH, folder.GetBuffer(MAX_PATH));
-  folder.ReleaseBuffer();
-  if (length == 0 || length > MAX_PATH) {
+  CString folder = GetTemporaryFolderPath();
+  if (folder.IsEmpty()) {
     GetWindowsDirectoryA(folder.GetBuffer(MAX_PATH), MAX_PATH);
     folder.ReleaseBuffer();
     folder += "\\";
