@@ -56,6 +56,10 @@ TEST_F(CodePageNamesTest, InstallsEveryFileUnderTheNameItHadOnLinux) {
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   EXPECT_EQ(run.AnswerBox(IDOK), "Install successfully");
   ASSERT_TRUE(run.WaitForExit());
+  // The folder window on the program group is waited for, so that the
+  // fixture closes it: left open, its process keeps the test's output open
+  // and the test never ends.
+  EXPECT_NE(WaitForGroupWindow(), nullptr);
 
   std::set<std::wstring> expected;
   for (const char* name : {BX_CODEPAGE_NAMES}) expected.insert(FromUtf8(name));
