@@ -3,20 +3,20 @@
 namespace {
 
 // The key an option's value is kept under: its long name, else its letter.
-std::string KeyOf(const OptionSpec& spec) {
-  return spec.longName != nullptr ? std::string(spec.longName) : std::string(1, spec.cShort);
+std::string KeyOf(const OptionSpec& option) {
+  return option.longName != nullptr ? std::string(option.longName) : std::string(1, option.cShort);
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char letter) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.cShort == letter) return &spec;
+const OptionSpec* FindShort(const std::vector<OptionSpec>& options, char letter) {
+  for (const OptionSpec& option : options) {
+    if (option.cShort == letter) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.longName != nullptr && name == spec.longName) return &spec;
+const OptionSpec* FindLong(const std::vector<OptionSpec>& options, const std::string& name) {
+  for (const OptionSpec& option : options) {
+    if (option.longName != nullptr && name == option.longName) return &option;
   }
   return nullptr;
 }
@@ -28,7 +28,7 @@ CString ParsedCommandLine::Get(const std::string& name, const CString& fallback)
   return found == values.end() ? fallback : found->second;
 }
 
-CString ParseCommandLine(const std::vector<CString>& args, const std::vector<OptionSpec>& specs,
+CString ParseCommandLine(const std::vector<CString>& args, const std::vector<OptionSpec>& options,
                          ParsedCommandLine* pParsed) {
   bool bOptionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -50,15 +50,15 @@ CString ParseCommandLine(const std::vector<CString>& args, const std::vector<Opt
       // takes the rest of the word, or else the next word.
       for (size_t k = 1; k < arg.size(); ++k) {
         std::string shown = std::string("-") + arg[k];
-        const OptionSpec* spec = FindShort(specs, arg[k]);
-        if (spec == nullptr) return CString(("unknown option " + shown).c_str());
-        if (!spec->bTakesValue) {
-          pParsed->values[KeyOf(*spec)] = CString();
+        const OptionSpec* option = FindShort(options, arg[k]);
+        if (option == nullptr) return CString(("unknown option " + shown).c_str());
+        if (!option->bTakesValue) {
+          pParsed->values[KeyOf(*option)] = CString();
         } else if (k + 1 < arg.size()) {
-          pParsed->values[KeyOf(*spec)] = CString(arg.substr(k + 1));
+          pParsed->values[KeyOf(*option)] = CString(arg.substr(k + 1));
           break;
         } else if (i + 1 < args.size()) {
-          pParsed->values[KeyOf(*spec)] = args[++i];
+          pParsed->values[KeyOf(*option)] = args[++i];
         } else {
           return CString(("option " + shown + " needs a value").c_str());
         }
@@ -67,15 +67,15 @@ CString ParseCommandLine(const std::vector<CString>& args, const std::vector<Opt
     }
     size_t equals = arg.find('=');
     std::string shown = arg.substr(0, equals);
-    const OptionSpec* spec = FindLong(specs, shown.substr(2));
-    if (spec == nullptr) return CString(("unknown option " + shown).c_str());
-    if (!spec->bTakesValue) {
+    const OptionSpec* option = FindLong(options, shown.substr(2));
+    if (option == nullptr) return CString(("unknown option " + shown).c_str());
+    if (!option->bTakesValue) {
       if (equals != std::string::npos) return CString(("option " + shown + " takes no value").c_str());
-      pParsed->values[KeyOf(*spec)] = CString();
+      pParsed->values[KeyOf(*option)] = CString();
     } else if (equals != std::string::npos) {
-      pParsed->values[KeyOf(*spec)] = CString(arg.substr(equals + 1));
+      pParsed->values[KeyOf(*option)] = CString(arg.substr(equals + 1));
     } else if (i + 1 < args.size()) {
-      pParsed->values[KeyOf(*spec)] = args[++i];
+      pParsed->values[KeyOf(*option)] = args[++i];
     } else {
       return CString(("option " + shown + " needs a value").c_str());
     }

@@ -36,9 +36,9 @@ struct ParsedCommandLine {
   CString Get(const std::string& name, const CString& fallback = CString()) const;
 };
 
-// Parses `args` by `specs`. Returns an empty string with *pParsed filled, or
+// Parses `args` by `options`. Returns an empty string with *pParsed filled, or
 // the usage error in words, naming the option concerned ("unknown option
 // --frobnicate", "option -o needs a value", "option --quiet takes no
 // value").
-CString ParseCommandLine(const std::vector<CString>& args, const std::vector<OptionSpec>& specs,
+CString ParseCommandLine(const std::vector<CString>& args, const std::vector<OptionSpec>& options,
                          ParsedCommandLine* pParsed);

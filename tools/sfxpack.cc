@@ -119,7 +119,7 @@ struct Command {
   const char* name;
   const char* synopsis;
   const char* help;
-  std::vector<OptionSpec> specs;
+  std::vector<OptionSpec> options;
   int (*run)(const ParsedCommandLine&, const Options&);
 };
 
@@ -604,7 +604,7 @@ int RunCommandLine(const std::vector<CString>& args) {
                                       : "unknown command " + first + "; the commands are build, list, extract and verify");
   }
   ParsedCommandLine line;
-  CString problem = ParseCommandLine(std::vector<CString>(args.begin() + 1, args.end()), command->specs, &line);
+  CString problem = ParseCommandLine(std::vector<CString>(args.begin() + 1, args.end()), command->options, &line);
   if (!problem.IsEmpty()) return UsageError(problem, command->name);
   if (line.bHelp) {
     PrintHelp(command);
