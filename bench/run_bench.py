@@ -504,8 +504,8 @@ class Bench:
             self.run_wine_payload(case, bench_root)
         self.notes.append("Under Wine both sides are timed from inside Wine by bench_gui_driver: the GUI from the "
                           "click on Next to the outcome box (the installer has started by then), sfxpack.exe from "
-                          "its start to its end, so its time includes its start-up (the start-up row); polling "
-                          "for the outcome box adds up to about 20 ms. Run 0 of each is a warm-up, not counted.")
+                          "its start to its end, so its time includes its start-up (the start-up row); the driver looks "
+                          "for the outcome box about every millisecond. Run 0 of each is a warm-up, not counted.")
         self.notes.append("The installer's engine alone (bench_gui_driver engine) is the installer's extraction "
                           "without its windows: the same engine and 4096-byte steps, a progress callback that "
                           "only counts. GUI, sfxpack.exe and engine alone run one after the other in every run "
