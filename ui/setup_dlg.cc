@@ -355,6 +355,10 @@ void CSetupDlg::ShowFileLabel(const SfxEntry& entry) {
 bool CSetupDlg::IsPumpDue() const { return GetTickCount() - m_dwLastPump >= kPumpIntervalMs; }
 
 void CSetupDlg::Pump() {
+  // What changed since the last pump (the label, the bars) is painted
+  // first, so that whatever the messages ask about the page, it shows the
+  // extraction as it stands.
+  ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     // The page's own keys (Esc for Cancel) as its modal loop handles them.
