@@ -648,8 +648,8 @@ def load_note(bench):
     elapsed = (bench.finished - bench.started).total_seconds()
     others = bench.others_cpu
     if others is not None and elapsed > 0:
-        text += (" Other processes took %.0f s of CPU during the %.0f s run (%.2f cores on average; Wine's "
-                 "server, when it runs, counts among them)." % (others, elapsed, others / elapsed))
+        text += (" Other processes took %.0f s of CPU during the %.0f s run (%.2f cores on average; Wine's server and "
+                 "the virtual display, when they run, count among them)." % (others, elapsed, others / elapsed))
     busy = bench.load_before[0] > 0.5 or (others is not None and elapsed > 0 and others / elapsed > 0.25)
     if busy:
         text += (" Other work was running on this machine, so these numbers are noisy: compare ratios within "
