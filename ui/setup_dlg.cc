@@ -252,8 +252,10 @@ int CSetupDlg::Extract(bool bFolderCreated) {
   m_archive.SetReplacementJournal(&m_journal);
   int code = m_archive.ExtractAll(m_strDestDir, OnExtractProgress, this);
   m_archive.SetReplacementJournal(nullptr);
-  // The bars and the label as the extraction left them, painted now.
-  ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // The bars and the label as the extraction left them, painted now, and
+  // what was asked meanwhile answered while they show: an extraction
+  // shorter than the pump interval pumps only at its start.
+  Pump();
   if (m_bCancelled) code = SFX_ERR_CANCELLED;
   m_failures.insert(m_failures.end(), m_archive.GetFailures().begin(), m_archive.GetFailures().end());
   if (code == SFX_OK) {
