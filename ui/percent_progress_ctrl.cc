@@ -63,7 +63,7 @@ void CPercentProgressCtrl::SetRange(int nLower, int nUpper) {
   m_nUpper = nUpper;
 }
 
-int CPercentProgressCtrl::MovePos(int nPos, UINT nRedrawFlags) {
+int CPercentProgressCtrl::SetPos(int nPos) {
   if (!IsWindow()) return -1;
   int nPrevious = m_nPos;
   m_nPos = nPos;
@@ -72,7 +72,7 @@ int CPercentProgressCtrl::MovePos(int nPos, UINT nRedrawFlags) {
   int nBarWidth = FilledWidth(rcClient.right - rcClient.left, FillFraction(m_nPos, m_nLower, m_nUpper));
   if (nBarWidth != m_nLastBarWidth) {
     m_nLastBarWidth = nBarWidth;
-    RedrawWindow(nullptr, nullptr, nRedrawFlags);
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   }
   return nPrevious;
 }

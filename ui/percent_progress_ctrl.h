@@ -33,16 +33,9 @@ class CPercentProgressCtrl : public CProgressCtrl {
   // painted for (or the bar was resized since), repaints before returning.
   // Returns the previous position; -1, storing nothing, when the object has
   // no window.
-  int SetPos(int nPos) { return MovePos(nPos, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW); }
-  // As SetPos, but a changed width only marks the bar for repainting: it
-  // repaints with the next paint that the thread's message loop dispatches.
-  // For a caller that moves the bar many times between two pumps, where each
-  // repaint in between would be drawn and never seen.
-  int SetPosDeferred(int nPos) { return MovePos(nPos, RDW_INVALIDATE | RDW_ERASE); }
+  int SetPos(int nPos);
   // SetPos(position + step) and SetPos(position + nDelta).
   int StepIt() { return SetPos(m_nPos + m_nStep); }
-  // SetPosDeferred(position + step).
-  int StepItDeferred() { return SetPosDeferred(m_nPos + m_nStep); }
   int OffsetPos(int nDelta) { return SetPos(m_nPos + nDelta); }
   // Stores the step; returns the previous one. Does not repaint.
   int SetStep(int nStep);
@@ -78,10 +71,6 @@ class CPercentProgressCtrl : public CProgressCtrl {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // Stores the position; when the filled width changes, asks for a repaint
-  // with the RedrawWindow flags `nRedrawFlags`.
-  int MovePos(int nPos, UINT nRedrawFlags);
-
   int m_nPos = 0;
   int m_nStep = 1;
   int m_nUpper = 100;

@@ -252,10 +252,6 @@ int CSetupDlg::Extract(bool bFolderCreated) {
   m_archive.SetReplacementJournal(&m_journal);
   int code = m_archive.ExtractAll(m_strDestDir, OnExtractProgress, this);
   m_archive.SetReplacementJournal(nullptr);
-  // The bars and the label as the extraction left them, painted now, and
-  // what was asked meanwhile answered while they show: an extraction
-  // shorter than the pump interval pumps only at its start.
-  Pump();
   if (m_bCancelled) code = SFX_ERR_CANCELLED;
   m_failures.insert(m_failures.end(), m_archive.GetFailures().begin(), m_archive.GetFailures().end());
   if (code == SFX_OK) {
@@ -320,57 +316,36 @@ CString CSetupDlg::NotUndoneMessage() const {
 
 void CSetupDlg::OnExtractProgress(int code, void* data, void* user) {
   CSetupDlg* dialog = static_cast<CSetupDlg*>(user);
-  switch (code) {
-    case SFX_CB_FILE_BEGIN:
-      dialog->ShowFileLabel(*static_cast<SfxEntry*>(data));
-      break;
-    case SFX_CB_FILE_DONE:
-      dialog->m_progressTotal.StepItDeferred();
-      break;
-    case SFX_CB_PROGRESS: {
-      // Between pumps only a finished entry moves the file bar.
-      int32_t nPercent = *static_cast<int32_t*>(data);
-      if (nPercent != 100 && !dialog->IsPumpDue()) return;
-      if (nPercent != dialog->m_nShownPercent) {
-        dialog->m_nShownPercent = nPercent;
-        dialog->m_progressFile.SetPosDeferred(nPercent);
-      }
-      break;
-    }
-    default:
-      break;
+  DWORD dwNow = GetTickCount();
+  if (code == SFX_CB_PROGRESS && *static_cast<int32_t*>(data) != 100 &&
+      dwNow - dialog->m_dwLastPump < kPumpIntervalMs) {
+    return;
   }
-  if (dialog->IsPumpDue()) dialog->Pump();
-}
-
-void CSetupDlg::ShowFileLabel(const SfxEntry& entry) {
-  m_strFileLabel = "Extracting " + entry.m_strName;
-  ::SetWindowTextA(GetDlgItem(IDC_FILE_LABEL), m_strFileLabel);
-  // The box shows the folder being installed into, whatever is typed there
-  // meanwhile; it is written only when it differs, as writing an edit box
-  // repaints it.
-  CString shown;
-  m_editDest.GetWindowText(shown);
-  if (shown != m_strDestDir) m_editDest.SetWindowText(m_strDestDir);
-}
-
-bool CSetupDlg::IsPumpDue() const { return GetTickCount() - m_dwLastPump >= kPumpIntervalMs; }
-
-void CSetupDlg::Pump() {
-  // What changed since the last pump (the label, the bars) is painted
-  // first, so that whatever the messages ask about the page, it shows the
-  // extraction as it stands.
-  ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  dialog->m_dwLastPump = dwNow;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     // The page's own keys (Esc for Cancel) as its modal loop handles them.
-    if (IsDialogMessageA(GetSafeHwnd(), &msg)) continue;
+    if (IsDialogMessageA(dialog->GetSafeHwnd(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  // The interval runs from the end of the pump: a pump that repaints the
-  // page takes its share of the time, not the extraction's.
-  m_dwLastPump = GetTickCount();
+  switch (code) {
+    case SFX_CB_FILE_BEGIN:
+      dialog->m_strFileLabel = "Extracting " + static_cast<SfxEntry*>(data)->m_strName;
+      dialog->UpdateData(FALSE);
+      break;
+    case SFX_CB_FILE_DONE:
+      dialog->m_progressTotal.StepIt();
+      break;
+    case SFX_CB_PROGRESS:
+      if (*static_cast<int32_t*>(data) != dialog->m_nShownPercent) {
+        dialog->m_nShownPercent = *static_cast<int32_t*>(data);
+        dialog->m_progressFile.SetPos(dialog->m_nShownPercent);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 void CSetupDlg::OnChange() {

@@ -63,24 +63,14 @@ class CSetupDlg : public CDialog {
   void OnChange();
   void OnBack();
 
-  // The archive's progress callback; `user` is the dialog. Shows each
-  // entry's name in the file label, steps the total bar after each entry and
-  // moves the file bar to a new percent when the entry is done or a pump is
-  // due (the bars repaint when their filled width changes), and lets the
-  // dialog answer pending window messages when kPumpIntervalMs have passed
-  // since the last pump. The reports come per 4096-byte step and per entry,
-  // far more often than a screen shows, and a pump with its repaints costs
-  // more than a step or a small entry: the label and the page repaint at
-  // the next pump. Cancel is still answered within that interval and one
-  // step.
+  // The archive's progress callback; `user` is the dialog. Lets the dialog
+  // answer pending window messages, then moves the label and the bars. A
+  // progress step pumps and moves the file bar only when kPumpIntervalMs
+  // have passed since the last pump, or when it reports 100 %: the steps
+  // are 4096 bytes, far more often than a screen shows, and a pump with its
+  // repaint costs more than a step. Cancel is still answered within that
+  // interval and one step.
   static void OnExtractProgress(int code, void* data, void* user);
-  // Puts "Extracting NAME" into the file label, and the destination back
-  // into its box when something else was typed there.
-  void ShowFileLabel(const SfxEntry& entry);
-  // True when kPumpIntervalMs have passed since the last pump.
-  bool IsPumpDue() const;
-  // Dispatches the pending messages.
-  void Pump();
   static constexpr DWORD kPumpIntervalMs = 25;
 
   DECLARE_MESSAGE_MAP()

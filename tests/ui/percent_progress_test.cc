@@ -266,31 +266,6 @@ TEST_F(ProgressTest, UnchangedWidthCostsNoRepaint) {
   EXPECT_EQ(m_bar.m_nPaints, nPaints + 2);
 }
 
-// A deferred move paints nothing until the message loop's next paint, then
-// once, however many moves came between, and shows what SetPos would.
-TEST_F(ProgressTest, DeferredMovesRepaintOnceAtTheNextPaint) {
-  MakeBar(299, 20);
-  m_bar.UseTestColors();
-  m_bar.SetPos(50);
-  Picture shownBySetPos = CaptureClient(m_hBar);
-  m_bar.SetPos(0);
-  int nPaints = m_bar.m_nPaints;
-  for (int nPos = 1; nPos <= 50; ++nPos) m_bar.SetPosDeferred(nPos);
-  EXPECT_EQ(m_bar.m_nPaints, nPaints);
-  EXPECT_TRUE(HasPendingPaint());
-  ::UpdateWindow(m_hBar);
-  EXPECT_EQ(m_bar.m_nPaints, nPaints + 1);
-  EXPECT_FALSE(HasPendingPaint());
-  EXPECT_TRUE(CaptureClient(m_hBar) == shownBySetPos);
-  // StepItDeferred moves by the step, and an unchanged width asks for nothing.
-  m_bar.SetStep(0);
-  m_bar.StepItDeferred();
-  EXPECT_FALSE(HasPendingPaint());
-  m_bar.SetStep(1);
-  m_bar.StepItDeferred();
-  EXPECT_TRUE(HasPendingPaint());
-}
-
 TEST_F(ProgressTest, NarrowBarSkipsAChangedFigureWhenTheWidthStays) {
   MakeBar(50, 20);
   m_bar.UseTestColors();
