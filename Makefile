@@ -106,15 +106,18 @@ clean:
 #                   docs/performance.md.
 # make bench-smoke  small payloads, 3 runs: shows that the bench still runs
 #                   (CI); never fails on timing.
+# make bench-clean  removes what runs left in build/bench/ (payloads,
+#                   installers, outputs, the Wine prefix); a run removes its
+#                   own at its end unless BENCH_KEEP=1.
 # The bench's own programs build in build/bench/, apart from the main builds.
 BENCH_BUILD = build/bench
 BENCH_WINE_ON = $(filter 1,$(BENCH_WINE))
 BENCH_ARGS = --source . --sfxpack build/native/tools/sfxpack --stub build/win64/stub/BxSetup.exe \
 	--payload-tool $(BENCH_BUILD)/native/bench/bench_payload --reference $(BENCH_BUILD)/native/bench/bench_reference \
-	--measure $(BENCH_BUILD)/native/bench/bench_measure
+	--measure $(BENCH_BUILD)/native/bench/bench_measure $(if $(filter 1,$(BENCH_KEEP)),--keep)
 BENCH_COMMAND = make bench$(if $(BENCH_RUNS), BENCH_RUNS=$(BENCH_RUNS))$(if $(BENCH_LARGE), BENCH_LARGE=$(BENCH_LARGE))$(if $(BENCH_WINE), BENCH_WINE=$(BENCH_WINE))
 
-.PHONY: bench bench-smoke bench-tools bench-driver
+.PHONY: bench bench-smoke bench-tools bench-driver bench-clean
 
 bench-tools: native
 	cmake -S . -B $(BENCH_BUILD)/native -DCMAKE_BUILD_TYPE=Release -DBX_BUILD_BENCH=ON \
@@ -133,3 +136,6 @@ bench: bench-tools $(if $(BENCH_WINE_ON),bench-driver)
 
 bench-smoke: bench-tools
 	python3 bench/run_bench.py $(BENCH_ARGS) --work $(BENCH_BUILD)/smoke --smoke
+
+bench-clean:
+	rm -rf $(BENCH_BUILD)/full $(BENCH_BUILD)/smoke

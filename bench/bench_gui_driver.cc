@@ -50,6 +50,19 @@ double SecondsSince(const LARGE_INTEGER& start) {
   return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// The installer's outcome box, looked for about every millisecond instead of
+// the driver's usual 20 ms, so that the time taken ends within a
+// millisecond or two of the box's appearance; null when none has come within
+// kWorkTimeoutMs.
+HWND WaitForOutcomeBox(DWORD nProcessId, const std::string& caption) {
+  const ULONGLONG nStart = GetTickCount64();
+  for (;;) {
+    if (HWND hBox = FindMessageBox(nProcessId, caption, 0)) return hBox;
+    if (GetTickCount64() - nStart >= kWorkTimeoutMs) return nullptr;
+    Sleep(1);
+  }
+}
+
 // The message boxes' caption: the installer's file name without extension.
 std::string CaptionOf(const std::string& installer) {
   std::string name = installer.substr(installer.find_last_of("\\/") + 1);
@@ -74,7 +87,7 @@ int TimeInstallation(const std::string& installer, const std::string& destinatio
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
   if (!PostButtonCommand(hSetup, IDC_NEXT)) return Failed("Next cannot be clicked");
-  hBox = FindMessageBox(setup.GetId(), caption, kWorkTimeoutMs);
+  hBox = WaitForOutcomeBox(setup.GetId(), caption);
   double seconds = SecondsSince(start);
   if (hBox == nullptr) return Failed("no outcome box after Next");
   std::string outcome = ReadMessageBoxText(hBox);

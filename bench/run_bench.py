@@ -26,6 +26,7 @@ import filecmp
 import os
 import platform
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -57,6 +58,12 @@ def small_files(count, prefix, stride, max_bytes):
     return specs
 
 
+def mixed_small_files(total_mib):
+    """The 60 small files of the mixed payload of `total_mib` MiB."""
+    unit = total_mib * MIB // 50
+    return small_files(60, "small", 7, min(128 * KIB, max(4 * KIB, unit // 8)))
+
+
 def mixed_files(total_mib):
     """The mixed payload: text, program-like and random data in several
     files each, plus 60 small files, about `total_mib` MiB in all."""
@@ -67,7 +74,7 @@ def mixed_files(total_mib):
         specs.append(("program%d.bin" % i, "program", 5 * unit))
     for i in range(2):
         specs.append(("random%d.bin" % i, "random", 9 * unit // 2))
-    return specs + small_files(60, "small", 7, min(128 * KIB, max(4 * KIB, unit // 8)))
+    return specs + mixed_small_files(total_mib)
 
 
 def payload_cases(smoke, large):
@@ -82,6 +89,7 @@ def payload_cases(smoke, large):
         ("mem1m", "1 MiB of mixed data", [("text.txt", "text", 400 * KIB), ("program.bin", "program", 400 * KIB),
                                           ("random.bin", "random", 200 * KIB)] + small_files(8, "small", 5, 3 * KIB)),
         ("one", "one file of 1 KiB (start-up cost)", [("one.txt", "text", KIB)]),
+        ("small60", "the mixed payload's 60 small files alone (the Wine case)", mixed_small_files(200 // scale)),
     ]
     if large:
         cases.append(("large", "mixed data of about 1 GiB", mixed_files(1024)))
@@ -164,6 +172,35 @@ def measure_pair(subject, baseline, runs, error_path):
             if command.prepare:
                 command.prepare()
             command.samples.append(run_timed(command.argv, error_path))
+
+
+def busy_cpu_seconds():
+    """CPU seconds every process of the machine has spent so far (user,
+    nice, system, irq, softirq, steal from /proc/stat); None where there is
+    no /proc/stat."""
+    try:
+        with open("/proc/stat") as stat:
+            fields = stat.readline().split()
+    except OSError:
+        return None
+    ticks = os.sysconf("SC_CLK_TCK")
+    user, nice, system, _, _, irq, softirq, steal = (int(v) for v in fields[1:9])
+    return (user + nice + system + irq + softirq + steal) / ticks
+
+
+def own_cpu_seconds():
+    """CPU seconds of the bench and of the children it has waited for."""
+    me = os.times()
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return me.user + me.system + children.ru_utime + children.ru_stime
+
+
+def ranges_overlap(a, b):
+    """True when the two sample sets' ranges (min to max) overlap: then their
+    ratio cannot tell the two apart."""
+    _, a_low, a_high = summary(a)
+    _, b_low, b_high = summary(b)
+    return a_low <= b_high and b_low <= a_high
 
 
 def summary(samples):
@@ -392,7 +429,10 @@ class Bench:
         if os.path.isdir(out_root):
             shutil.rmtree(out_root)
         os.makedirs(out_root)
+        # The load before anything of the run starts: the load at its end
+        # includes the run's own work and says nothing about others'.
         self.load_before = os.getloadavg()
+        self.busy_before, self.own_before = busy_cpu_seconds(), own_cpu_seconds()
         self.started = datetime.datetime.now(datetime.timezone.utc)
         cases = payload_cases(self.smoke, self.large)
         for name, _, specs in cases:
@@ -414,8 +454,23 @@ class Bench:
             self.compare_wine()
         else:
             self.notes.append("The Wine GUI case is left out (BENCH_WINE=1 adds it).")
-        self.load_after = os.getloadavg()
         self.finished = datetime.datetime.now(datetime.timezone.utc)
+        busy_after = busy_cpu_seconds()
+        self.others_cpu = None
+        if self.busy_before is not None and busy_after is not None:
+            own = own_cpu_seconds() - self.own_before
+            self.others_cpu = max(0.0, (busy_after - self.busy_before) - own)
+
+    def clean(self):
+        """Removes the run's payloads, installers and outputs (gigabytes);
+        the results are in the report by then."""
+        for name in ("payload", "out", "wineprefix"):
+            path = os.path.join(self.work, name)
+            if os.path.isdir(path):
+                shutil.rmtree(path, ignore_errors=True)
+        for installer in self.installers.values():
+            if os.path.lexists(installer):
+                os.remove(installer)
 
     # Wine: the installer driven through its windows against sfxpack.exe.
     def compare_wine(self):
@@ -441,17 +496,32 @@ class Bench:
         if os.path.isdir(bench_root):
             shutil.rmtree(bench_root)
         os.makedirs(bench_root)
-        installer = os.path.join(bench_root, "BxSetup.exe")  # the message boxes' caption is its file name
-        shutil.copyfile(self.installers["mixed"], installer)
         sfxpack_exe = os.path.join(bench_root, "sfxpack.exe")
         shutil.copyfile(self.args.sfxpack_exe, sfxpack_exe)
         driver = os.path.join(bench_root, "bench_gui_driver.exe")
         shutil.copyfile(self.args.driver, driver)
+        for case in ("mixed", "small60"):
+            self.run_wine_payload(case, bench_root)
+        self.notes.append("Under Wine both sides are timed from inside Wine by bench_gui_driver: the GUI from the "
+                          "click on Next to the outcome box (the installer has started by then), sfxpack.exe from "
+                          "its start to its end, so its time includes its start-up (the start-up row); the driver looks "
+                          "for the outcome box about every millisecond. Run 0 of each is a warm-up, not counted.")
+        self.notes.append("The installer's engine alone (bench_gui_driver engine) is the installer's extraction "
+                          "without its windows: the same engine and 4096-byte steps, a progress callback that "
+                          "only counts. GUI, sfxpack.exe and engine alone run one after the other in every run "
+                          "(interleaved), so the rows GUI against engine alone (the dialog's cost) and engine alone "
+                          "against sfxpack.exe (the steps' cost) come from the same runs.")
+
+    def run_wine_payload(self, case, bench_root):
+        """The installer of `case` under Wine: its GUI, sfxpack.exe extract -j 1
+        and the installer's engine alone, interleaved."""
+        installer = os.path.join(bench_root, "BxSetup.exe")  # the message boxes' caption is its file name
+        shutil.copyfile(self.installers[case], installer)
         subject = Command("installer GUI, Next to outcome box", [])
         baseline = Command("sfxpack.exe extract%s under Wine" % (" -j 1" if self.has_jobs else ""), [])
         startup = Command("sfxpack.exe --version under Wine (start-up)", [])
         engine = Command("installer's engine alone, 4096-byte steps, no window", [])
-        self.log("  mixed: %s against %s" % (subject.label, baseline.label))
+        self.log("  %s: %s against %s and %s" % (case, subject.label, baseline.label, engine.label))
         # Run 0 is a warm-up, not counted: the first start of each program in
         # a new prefix pays for Wine's own set-up.
         for run in range(self.runs + 1):
@@ -471,20 +541,13 @@ class Bench:
             for folder, who in ((gui_folder, "installer"), (cli_folder, "sfxpack.exe"),
                                 (engine_folder, "the installer's engine")):
                 host = os.path.join(bench_root, folder.rsplit("\\", 1)[1])
-                self.check_extracted("mixed", host, who + " under Wine")
+                self.check_extracted(case, host, who + " under Wine")
                 shutil.rmtree(host)
-        self.notes.append("Under Wine both sides are timed from inside Wine by bench_gui_driver: the GUI from the "
-                          "click on Next to the outcome box (the installer has started by then), sfxpack.exe from "
-                          "its start to its end, so its time includes its start-up (the start-up row); polling "
-                          "for the outcome box adds up to about 20 ms. Run 0 of each is a warm-up, not counted.")
-        self.notes.append("The installer's engine alone (bench_gui_driver engine) is the installer's extraction "
-                          "without its windows: the same engine and 4096-byte steps, a progress callback that "
-                          "only counts. Its rows split the GUI's ratio into the cost of the steps (engine alone "
-                          "against sfxpack.exe) and the cost of the dialog (GUI against engine alone).")
-        self.rows.append(Row("mixed", "GUI extract", 1, subject, baseline, "≤ 1.5"))
-        self.rows.append(Row("mixed", "engine extract", 1, engine, baseline))
-        self.rows.append(Row("mixed", "GUI extract", 1, subject, engine))
-        self.rows.append(Row("mixed", "start-up", 1, startup, baseline))
+        os.remove(installer)
+        self.rows.append(Row(case, "GUI extract", 1, subject, baseline, "≤ 1.25"))
+        self.rows.append(Row(case, "engine extract", 1, engine, baseline))
+        self.rows.append(Row(case, "GUI extract", 1, subject, engine, "≤ 1.15"))
+        self.rows.append(Row(case, "start-up", 1, startup, baseline))
 
     def wine_driver(self, args):
         """Runs the driver under Wine; it prints the seconds it measured."""
@@ -510,6 +573,12 @@ def spread(samples, per_call):
     return "%s (%.*f–%.*f)" % (format_seconds(median, per_call), digits, low * scale, digits, high * scale)
 
 
+def noise_verdict(row):
+    """"within noise" when the two sides' ranges overlap: the ratio of their
+    medians is then no finding, whichever side it favours."""
+    return "within noise" if ranges_overlap(row.subject.samples, row.baseline.samples) else "apart"
+
+
 def target_verdict(row):
     if row.target is None:
         return ""
@@ -522,13 +591,13 @@ def target_verdict(row):
 
 def results_table(bench):
     header = ["payload", "work", "-j", "subject", "median (min–max)", "baseline", "median (min–max)", "ratio",
-              "target"]
+              "ranges", "target"]
     lines = []
     for row in bench.rows:
         jobs = str(row.jobs) if bench.has_jobs or row.work in ("list", "GUI extract", "engine extract", "start-up") else "1 (no -j)"
         lines.append([row.case, row.work, jobs, row.subject.label, spread(row.subject.samples, row.per_call),
                       row.baseline.label, spread(row.baseline.samples, row.per_call), "%.2f" % row.ratio(),
-                      target_verdict(row)])
+                      noise_verdict(row), target_verdict(row)])
     return header, lines
 
 
@@ -573,12 +642,21 @@ def machine():
 
 
 def load_note(bench):
-    busy = max(bench.load_before[0], bench.load_after[0])
-    text = ("Load average (1 min) %.2f at the start and %.2f at the end, on %d cores."
-            % (bench.load_before[0], bench.load_after[0], bench.cores))
-    if busy > 0.5:
-        text += (" Other work was running on this machine during the run, so these numbers are noisy: compare "
-                 "ratios within this run only, and re-run the bench on a quiet machine for numbers to keep.")
+    """The machine's load from before the run, and the CPU time other
+    processes took during it: the bench's own work counts in neither."""
+    text = "Load average (1 min) %.2f before the run, on %d cores." % (bench.load_before[0], bench.cores)
+    elapsed = (bench.finished - bench.started).total_seconds()
+    others = bench.others_cpu
+    if others is not None and elapsed > 0:
+        text += (" Other processes took %.0f s of CPU during the %.0f s run (%.2f cores on average; Wine's server and "
+                 "the virtual display, when they run, count among them)." % (others, elapsed, others / elapsed))
+    busy = bench.load_before[0] > 0.5 or (others is not None and elapsed > 0 and others / elapsed > 0.25)
+    if busy:
+        text += (" Other work was running on this machine, so these numbers are noisy: compare ratios within "
+                 "this run only, read \"within noise\" as no finding, and re-run on a quiet machine for numbers "
+                 "to keep.")
+    else:
+        text += " The machine was quiet."
     return text
 
 
@@ -668,8 +746,10 @@ def main():
     parser.add_argument("--smoke", action="store_true", help="small payloads and 3 runs: proves the bench runs")
     parser.add_argument("--doc", help="write the results into this Markdown file")
     parser.add_argument("--command", default="", help="the command that started the run, for the document")
+    parser.add_argument("--keep", action="store_true", help="keep the payloads, installers and outputs")
     args = parser.parse_args()
     MEASURE_TOOL[0] = args.measure
+    bench = None
     try:
         bench = Bench(args)
         if bench.wine and not (args.driver and args.sfxpack_exe):
@@ -677,7 +757,11 @@ def main():
         bench.run()
     except BenchError as error:
         print("bench: %s" % error, file=sys.stderr)
+        if bench is not None and not args.keep:
+            bench.clean()
         return 1
+    if not args.keep:
+        bench.clean()
     print_report(bench)
     if args.doc:
         try:

@@ -56,6 +56,27 @@ const char* GetEntryNameFault(const CString& name) {
 }
 
 bool IsSameEntryName(const CString& left, const CString& right) {
+  // Names of ASCII characters alone, the common case, decode to themselves
+  // in every code page of names and differ in case only by a to z: they are
+  // compared here without the decoding, which costs far more. Up to the
+  // first byte that is not ASCII the characters stand at the same places in
+  // both names, so a difference there is a difference after decoding too.
+  const unsigned char* pLeft = reinterpret_cast<const unsigned char*>(left.GetString());
+  const unsigned char* pRight = reinterpret_cast<const unsigned char*>(right.GetString());
+  int nLeft = left.GetLength(), nRight = right.GetLength();
+  int nCommon = nLeft < nRight ? nLeft : nRight;
+  int i = 0;
+  for (; i < nCommon && pLeft[i] < 0x80 && pRight[i] < 0x80; ++i) {
+    if (ToUpperAscii(static_cast<char>(pLeft[i])) != ToUpperAscii(static_cast<char>(pRight[i]))) return false;
+  }
+  if (i == nCommon) {
+    // One name is an ASCII prefix of the other: the same only when the
+    // longer one has nothing more, or more that is not ASCII.
+    bool bRestAscii = true;
+    for (int k = i; k < nLeft && bRestAscii; ++k) bRestAscii = pLeft[k] < 0x80;
+    for (int k = i; k < nRight && bRestAscii; ++k) bRestAscii = pRight[k] < 0x80;
+    if (bRestAscii) return nLeft == nRight;
+  }
   NameComparison comparison = CompareNamesIgnoringCase(left, right);
   if (comparison != NameComparison::kNotText) return comparison == NameComparison::kSame;
   // Bytes that are no text name the same file only when they are the same

@@ -15,22 +15,74 @@ uint32_t LittleEndian32(const unsigned char* bytes) {
          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// Reads `count` bytes that end `fromEnd` bytes before the end of `file`.
-// False when the file is too short for them or delivers fewer.
-bool ReadBeforeEnd(CFile& file, uint64_t length, uint64_t fromEnd, void* buffer, unsigned count) {
-  if (fromEnd > length) return false;
-  file.Seek(static_cast<int64_t>(length - fromEnd), CFile::begin);
-  return file.Read(buffer, count) == count;
-}
+// How much of the file's end the directory reader takes in its first read:
+// the trailer and a directory of 256 entries whose names average 240 bytes.
+const unsigned kFirstTailRead = 64 * 1024;
 
-bool ReadUint32BeforeEnd(CFile& file, uint64_t length, uint64_t fromEnd, uint32_t* pnValue) {
-  unsigned char bytes[4];
-  if (!ReadBeforeEnd(file, length, fromEnd, bytes, 4)) return false;
-  *pnValue = LittleEndian32(bytes);
+// Reads exactly `count` bytes at the file's position. False when the file
+// ends before; file errors throw.
+bool ReadExactly(CFile& file, unsigned char* buffer, size_t count) {
+  while (count != 0) {
+    unsigned nAsk = count > 0x40000000u ? 0x40000000u : static_cast<unsigned>(count);
+    unsigned nRead = file.Read(buffer, nAsk);
+    if (nRead == 0) return false;
+    buffer += nRead;
+    count -= nRead;
+  }
   return true;
 }
 
 }  // namespace
+
+// The end of the archive held in memory, for the directory reader to parse:
+// read in one piece from the end and, only when the records reach further
+// back than that piece, in one more piece reaching as far back as the
+// directory can. Positions count backward from the archive's end.
+class CSfxArchive::DirectoryTail {
+ public:
+  DirectoryTail(CFile& file, uint64_t nLength) : m_file(file), m_nLength(nLength) {}
+
+  uint64_t GetLength() const { return m_nLength; }
+  // The directory and trailer take at most `nBytes`: a read that must grow
+  // the held piece takes everything up to there at once.
+  void SetLimit(uint64_t nBytes) { m_nLimit = nBytes; }
+
+  // The `count` bytes that end `fromEnd` bytes before the archive's end,
+  // read in if they are not held yet; null when the file is too short for
+  // them or ends early. File errors throw.
+  const unsigned char* Get(uint64_t fromEnd, unsigned count) {
+    if (fromEnd > m_nLength || count > fromEnd) return nullptr;
+    if (fromEnd > m_bytes.size() && !Grow(fromEnd)) return nullptr;
+    return m_bytes.data() + (m_bytes.size() - fromEnd);
+  }
+
+  bool GetUint32(uint64_t fromEnd, uint32_t* pnValue) {
+    const unsigned char* bytes = Get(fromEnd, 4);
+    if (bytes == nullptr) return false;
+    *pnValue = LittleEndian32(bytes);
+    return true;
+  }
+
+ private:
+  // Holds at least the last `fromEnd` bytes, read in one seek and one read.
+  bool Grow(uint64_t fromEnd) {
+    uint64_t nWant = m_bytes.empty() ? kFirstTailRead : m_nLimit;
+    if (nWant < fromEnd) nWant = fromEnd;
+    if (nWant > m_nLength) nWant = m_nLength;
+    size_t nHeld = m_bytes.size(), nMissing = static_cast<size_t>(nWant - nHeld);
+    std::vector<unsigned char> bytes(static_cast<size_t>(nWant));
+    if (nHeld != 0) std::memcpy(bytes.data() + nMissing, m_bytes.data(), nHeld);
+    m_file.Seek(static_cast<int64_t>(m_nLength - nWant), CFile::begin);
+    if (!ReadExactly(m_file, bytes.data(), nMissing)) return false;
+    m_bytes.swap(bytes);
+    return true;
+  }
+
+  CFile& m_file;
+  uint64_t m_nLength;
+  uint64_t m_nLimit = 0;
+  std::vector<unsigned char> m_bytes;  // the last m_bytes.size() bytes before m_nLength
+};
 
 CSfxArchive::CSfxArchive(Env* env) : m_pEnv(env), m_pTransfer(new SfxTransferState) {
   m_strModulePath = m_pEnv->GetModulePath();
@@ -95,22 +147,21 @@ int CSfxArchive::ReadDirectory(CString path) {
   return ReadDirectoryNow(path);
 }
 
-// The trailer: the magic, the version and the entry count, read backward
-// from `nLength`. Returns SFX_OK with *pnCount set, or the refusal with
-// *pstrReason saying why. File errors throw.
-int CSfxArchive::ReadTrailer(CFile& file, uint64_t nLength, uint32_t* pnCount, CString* pstrReason) {
-  char magic[SFX_MAGIC_LENGTH], version[SFX_VERSION_LENGTH];
-  if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH, magic, SFX_MAGIC_LENGTH) ||
-      std::memcmp(magic, SFX_MAGIC, SFX_MAGIC_LENGTH) != 0) {
+// The trailer: the magic, the version and the entry count, at the end of
+// `tail`. Returns SFX_OK with *pnCount set, or the refusal with *pstrReason
+// saying why. File errors throw.
+int CSfxArchive::ReadTrailer(DirectoryTail& tail, uint32_t* pnCount, CString* pstrReason) {
+  const unsigned char* trailer = tail.Get(SFX_TRAILER_SIZE, SFX_TRAILER_SIZE);
+  // Entry count, version, magic. A file too short for them has no trailer.
+  if (trailer == nullptr || std::memcmp(trailer + 4 + SFX_VERSION_LENGTH, SFX_MAGIC, SFX_MAGIC_LENGTH) != 0) {
     *pstrReason = "is not an installer archive: it does not end in an archive trailer";
     return SFX_ERR_NOT_ARCHIVE;
   }
-  if (!ReadBeforeEnd(file, nLength, SFX_MAGIC_LENGTH + SFX_VERSION_LENGTH, version, SFX_VERSION_LENGTH) ||
-      std::memcmp(version, SFX_VERSION, SFX_VERSION_LENGTH) != 0 ||
-      !ReadUint32BeforeEnd(file, nLength, SFX_TRAILER_SIZE, pnCount)) {
+  if (std::memcmp(trailer + 4, SFX_VERSION, SFX_VERSION_LENGTH) != 0) {
     *pstrReason = "is not an installer archive of version " SFX_VERSION;
     return SFX_ERR_NOT_ARCHIVE;
   }
+  *pnCount = LittleEndian32(trailer);
   if (*pnCount == 0) {
     *pstrReason = "is an installer archive without entries";
     return SFX_ERR_EMPTY;
@@ -123,30 +174,32 @@ int CSfxArchive::ReadTrailer(CFile& file, uint64_t nLength, uint32_t* pnCount, C
   return SFX_OK;
 }
 
-// Walks the `nCount` records backward from the trailer, each from its end,
-// into the table. Returns the number of bytes that directory and trailer
-// take, or 0 with *pstrFault saying what is wrong. File errors throw.
-uint64_t CSfxArchive::ReadRecords(CFile& file, uint64_t nLength, uint32_t nCount, CString* pstrFault) {
+// Walks the `nCount` records of `tail` backward from the trailer, each from
+// its end, into the table. Returns the number of bytes that directory and
+// trailer take, or 0 with *pstrFault saying what is wrong. File errors
+// throw.
+uint64_t CSfxArchive::ReadRecords(DirectoryTail& tail, uint32_t nCount, CString* pstrFault) {
+  tail.SetLimit(SFX_TRAILER_SIZE + uint64_t{nCount} * (SFX_RECORD_FIXED_SIZE + SFX_MAX_NAME_LENGTH));
   uint64_t nFromEnd = SFX_TRAILER_SIZE;
-  char name[SFX_MAX_NAME_LENGTH];
   for (int i = static_cast<int>(nCount) - 1; i >= 0; --i) {
     SfxEntry& entry = m_entries[i];
     uint32_t nNameLength = 0;
     nFromEnd += 4;
-    if (!ReadUint32BeforeEnd(file, nLength, nFromEnd, &nNameLength) || nNameLength > SFX_MAX_NAME_LENGTH) {
+    if (!tail.GetUint32(nFromEnd, &nNameLength) || nNameLength > SFX_MAX_NAME_LENGTH) {
       pstrFault->Format("record %d of its directory has a name length beyond the file or above 1000 bytes", i);
       return 0;
     }
     nFromEnd += nNameLength;
-    if (!ReadBeforeEnd(file, nLength, nFromEnd, name, nNameLength) ||
-        !ReadUint32BeforeEnd(file, nLength, nFromEnd + 4, &entry.m_nCompressedSize) ||
-        !ReadUint32BeforeEnd(file, nLength, nFromEnd + 8, &entry.m_nSize) ||
-        !ReadUint32BeforeEnd(file, nLength, nFromEnd + 12, &entry.m_nOffset)) {
+    const unsigned char* name = tail.Get(nFromEnd + 12, 12 + nNameLength);
+    if (name == nullptr) {
       pstrFault->Format("record %d of its directory reaches before the start of the file", i);
       return 0;
     }
+    entry.m_nOffset = LittleEndian32(name);
+    entry.m_nSize = LittleEndian32(name + 4);
+    entry.m_nCompressedSize = LittleEndian32(name + 8);
     nFromEnd += 12;
-    entry.m_strName = CString(name, static_cast<int>(nNameLength));
+    entry.m_strName = CString(reinterpret_cast<const char*>(name + 12), static_cast<int>(nNameLength));
     if (const char* nameFault = GetEntryNameFault(entry.m_strName)) {
       pstrFault->Format("the name of entry %d %s", i, nameFault);
       return 0;
@@ -205,11 +258,12 @@ int CSfxArchive::ReadDirectoryFrom(CFile& file, const CString& path) {
   uint32_t nCount = 0;
   try {
     // A signed file's certificate table stands behind the archive.
-    uint64_t nLength = FindArchiveEnd(file, file.GetLength());
-    result = ReadTrailer(file, nLength, &nCount, &reason);
+    DirectoryTail tail(file, FindArchiveEnd(file, file.GetLength()));
+    uint64_t nLength = tail.GetLength();
+    result = ReadTrailer(tail, &nCount, &reason);
     if (result == SFX_OK) {
       CString fault;
-      uint64_t nDirectoryAndTrailer = ReadRecords(file, nLength, nCount, &fault);
+      uint64_t nDirectoryAndTrailer = ReadRecords(tail, nCount, &fault);
       if (nDirectoryAndTrailer != 0) fault = FindLayoutFault(nCount, nLength - nDirectoryAndTrailer);
       if (!fault.IsEmpty()) {
         result = SFX_ERR_NOT_ARCHIVE;

@@ -203,8 +203,10 @@ class CSfxArchive {
   // `pOwn` opened on the archive path. Null, with the failure recorded, when
   // it cannot be opened.
   CFile* OpenArchive(CFile* pOwn);
-  int ReadTrailer(CFile& file, uint64_t nLength, uint32_t* pnCount, CString* pstrReason);
-  uint64_t ReadRecords(CFile& file, uint64_t nLength, uint32_t nCount, CString* pstrFault);
+  // The end of the archive, read into memory once and parsed there.
+  class DirectoryTail;
+  int ReadTrailer(DirectoryTail& tail, uint32_t* pnCount, CString* pstrReason);
+  uint64_t ReadRecords(DirectoryTail& tail, uint32_t nCount, CString* pstrFault);
   CString FindLayoutFault(uint32_t nCount, uint64_t nDirectoryStart) const;
   int ExtractNow(const std::vector<int>& indices, const CString& folder);
   int WriteArchiveNow(CFile& output, SfxProgressFn callback, void* user);

@@ -61,8 +61,12 @@ bool CSfxArchive::SetStepSize(unsigned nBytes) {
 unsigned CSfxArchive::FillInput(CFile& input) {
   SfxTransferState& t = *m_pTransfer;
   if (t.m_stream.avail_in == 0) {
+    unsigned nAsk = t.m_nStepSize;
+    if (t.m_nInputLeft != 0 && t.m_nInputLeft < nAsk) nAsk = static_cast<unsigned>(t.m_nInputLeft);
+    unsigned nRead = input.Read(t.m_pInBuf, nAsk);
+    t.m_nInputLeft = nRead < t.m_nInputLeft ? t.m_nInputLeft - nRead : 0;
     t.m_stream.next_in = t.m_pInBuf;
-    t.m_stream.avail_in = input.Read(t.m_pInBuf, t.m_nStepSize);
+    t.m_stream.avail_in = nRead;
   }
   return t.m_stream.avail_in;
 }
@@ -168,6 +172,7 @@ int CSfxArchive::InflateInto(CFile& archive, const SfxEntry& entry, CFile& outpu
   stream.next_out = t.m_pOutBuf;
   stream.avail_out = t.m_nStepSize;
   t.m_nProgressTotal = entry.m_nCompressedSize;
+  t.m_nInputLeft = entry.m_nCompressedSize;
   if (inflateInit(&stream) != Z_OK) return SFX_ERR_DAMAGED;
   ZStreamGuard end(&stream, inflateEnd);
 
@@ -214,6 +219,7 @@ int CSfxArchive::DeflateEntry(CFile& output, int index, SfxProgressFn callback, 
   stream.next_out = t.m_pOutBuf;
   stream.avail_out = t.m_nStepSize;
   t.m_nProgressTotal = static_cast<uint32_t>(source.GetLength());
+  t.m_nInputLeft = 0;
   if (deflateInit(&stream, SFX_ZLIB_LEVEL) != Z_OK) {
     AddFailure(entry.m_strName, entry.m_strSourcePath, "the compressor cannot start (out of memory)");
     return SFX_ERR_WRITE_OUTPUT;

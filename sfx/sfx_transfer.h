@@ -43,5 +43,10 @@ struct SfxTransferState {
   unsigned char* m_pInBuf = m_inBuf;
   unsigned char* m_pOutBuf = m_outBuf;
   unsigned m_nStepSize = SFX_BUFFER_SIZE;
+  // Bytes of the running inflate's recorded stream not read yet: reads stop
+  // at the stream's recorded end instead of running into the next stream.
+  // 0 once they are read (or for a deflate): reads take whole steps, so a
+  // stream longer than its record still decodes to its end.
+  uint64_t m_nInputLeft = 0;
   uint32_t m_nProgressTotal = 0;  // input size of the running transfer, the base of its percent
 };

@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SameNameCase{"\x9a\x9c", "\x8a\x8c", true},            // šœ, ŠŒ
                       SameNameCase{"Fu\xdf", "FUSS", false},                  // ß has no single upper case
                       SameNameCase{"\xe9", "e", false},                       // é is no e
-                      SameNameCase{"\xd7", "\xf7", false}));                  // × and ÷ are no letters
+                      SameNameCase{"\xd7", "\xf7", false},                   // × and ÷ are no letters
+                      // ASCII up to a letter beyond it, ASCII alone in one name.
+                      SameNameCase{"Abc\xe9", "aBC\xc9", true},             // Abcé, aBCÉ
+                      SameNameCase{"x\xe9", "Y\xc9", false},                 // xé, YÉ
+                      SameNameCase{"data.bin", "DATA.BIN\xe9", false}));
 
 // The same in the code pages a Linux build writes for other machines: the
 // comparison follows the code page chosen.

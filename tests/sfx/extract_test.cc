@@ -313,6 +313,32 @@ TEST_F(ExtractTest, AFailingArchiveReadFailsThatEntryWithoutAnException) {
   EXPECT_FALSE(FileExists(m_out.File("e.txt")));
 }
 
+// Each entry's first read asks for no more than its stream: entries whose
+// stream and content fit in one step take one read each, of exactly their
+// compressed size, and never the next stream's bytes.
+TEST(ExtractReadsTest, AnEntryReadsNoMoreThanItsStream) {
+  HandArchive hand("MZ-hand-stub");
+  uint64_t nStreams = 0;
+  const int nEntries = 20;
+  for (int i = 0; i < nEntries; ++i) {
+    nStreams += hand.Add("f" + std::to_string(i), MixedContent(static_cast<size_t>(i) * 200, i + 1)).nCompressedSize;
+  }
+  TempDir archiveDir, out;
+  std::string path = PutFile(archiveDir, "setup.exe", hand.Bytes());
+  FaultyEnv env;
+  CSfxArchive archive(&env);
+  archive.SetArchivePath(path.c_str());
+  ASSERT_EQ(archive.ReadDirectory(path.c_str()), SFX_OK);
+  const int nDirectoryReads = env.GetReadCount();
+  const uint64_t nDirectoryBytes = env.GetBytesAskedToRead();
+  ASSERT_EQ(archive.ExtractAll(out.Path().c_str(), nullptr, nullptr), SFX_OK);
+  EXPECT_EQ(env.GetReadCount() - nDirectoryReads, nDirectoryReads + nEntries);
+  EXPECT_EQ(env.GetBytesAskedToRead() - nDirectoryBytes, nDirectoryBytes + nStreams);
+  for (int i = 0; i < nEntries; ++i) {
+    EXPECT_EQ(ReadWholeFile(out.File("f" + std::to_string(i))), MixedContent(static_cast<size_t>(i) * 200, i + 1));
+  }
+}
+
 TEST_F(ExtractTest, ExtractEntryTransfersOneEntryAndRefusesAnIndexOutside) {
   UseArchive(&m_archive);
   EXPECT_EQ(m_archive.ExtractEntry(3, m_out.Path().c_str()), SFX_OK);

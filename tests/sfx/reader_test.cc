@@ -2,6 +2,7 @@
 // directories that break the format's limits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "sfx/sfx_archive.h"
@@ -217,6 +218,50 @@ TEST_F(ReaderTest, RefusesAStreamAtOrBeyond2GiBEvenInsideTheFile) {
               std::string::npos)
         << archive.GetFailures()[0].m_strReason.GetString();
   }
+}
+
+// The reads and seeks that reading the directory of `bytes` makes.
+struct DirectoryCalls {
+  int nReads = 0, nSeeks = 0;
+};
+DirectoryCalls CountDirectoryCalls(const TempDir& dir, const std::string& bytes, int nEntries) {
+  std::string path = PutFile(dir, "counted.exe", bytes);
+  FaultyEnv env;
+  CSfxArchive archive(&env);
+  DirectoryCalls calls;
+  EXPECT_EQ(archive.ReadDirectory(path.c_str()), SFX_OK);
+  EXPECT_EQ(archive.GetEntryCount(), nEntries);
+  calls.nReads = env.GetReadCount();
+  calls.nSeeks = env.GetCount(FaultyEnv::kSeek);
+  return calls;
+}
+
+// The directory is read from the end of the file in one piece and parsed in
+// memory: a directory of 256 entries takes the reads and seeks of one entry
+// (besides the look for a certificate table, the same for both), and one of
+// 256 names of 1000 bytes, larger than the first piece, one more of each.
+TEST_F(ReaderTest, TheDirectoryIsReadInOnePieceWhateverItsEntryCount) {
+  // A stub with a whole DOS header, so that the look for a certificate
+  // table reads the same headers in every file.
+  const std::string stub = std::string("MZ") + std::string(62, '\0');
+  HandArchive one(stub), many(stub), longNames(stub);
+  one.Add("only.txt", "1");
+  for (int i = 0; i < SFX_MAX_ENTRIES; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "file%03d.txt", i);
+    many.Add(name, std::string(static_cast<size_t>(i), 'm'));
+    longNames.Add(std::string(SFX_MAX_NAME_LENGTH - 7, static_cast<char>('a' + i % 26)) + (name + 4), "x");
+  }
+  const DirectoryCalls callsOne = CountDirectoryCalls(m_dir, one.Bytes(), 1);
+  const DirectoryCalls callsMany = CountDirectoryCalls(m_dir, many.Bytes(), SFX_MAX_ENTRIES);
+  const DirectoryCalls callsLong = CountDirectoryCalls(m_dir, longNames.Bytes(), SFX_MAX_ENTRIES);
+  EXPECT_EQ(callsMany.nReads, callsOne.nReads);
+  EXPECT_EQ(callsMany.nSeeks, callsOne.nSeeks);
+  EXPECT_EQ(callsLong.nReads, callsOne.nReads + 1);
+  EXPECT_EQ(callsLong.nSeeks, callsOne.nSeeks + 1);
+  // The look for a certificate table reads the headers at the front: two
+  // reads at most, then the directory's one.
+  EXPECT_LE(callsOne.nReads, 3);
 }
 
 TEST_F(ReaderTest, TheModulePathIsTheRunningProgram) {

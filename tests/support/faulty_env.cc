@@ -19,18 +19,23 @@ class FaultyFile : public EnvFile {
   // Reads in the pretended front (the first m_nBias bytes) give zeros.
   OsError Read(void* buffer, size_t count, size_t* pnRead) override {
     if (m_pEnv->CountCall(FaultyEnv::kRead)) return FaultyEnv::kInjectedError;
+    m_pEnv->m_nBytesAsked += count;
     *pnRead = 0;
     if (m_nPosition < m_nBias) {
       size_t nZeros = static_cast<size_t>(std::min<uint64_t>(count, m_nBias - m_nPosition));
       std::memset(buffer, 0, nZeros);
       *pnRead = nZeros;
       m_nPosition += nZeros;
-      if (nZeros == count) return 0;
+      if (nZeros == count) {
+        m_pEnv->m_nBytesRead += nZeros;
+        return 0;
+      }
     }
     size_t nRead = 0;
     OsError error = m_pBase->Read(static_cast<char*>(buffer) + *pnRead, count - *pnRead, &nRead);
     *pnRead += nRead;
     m_nPosition += nRead;
+    m_pEnv->m_nBytesRead += *pnRead;
     return error;
   }
   OsError Write(const void* data, size_t count) override {

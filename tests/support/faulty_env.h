@@ -39,6 +39,9 @@ class FaultyEnv : public EnvWrapper {
   // Calls of `operation` made so far, failed ones included.
   int GetCount(Operation operation) const { return m_nCalls[operation]; }
   int GetReadCount() const { return GetCount(kRead); }
+  // Bytes that reads asked for, and that they delivered, so far.
+  uint64_t GetBytesAskedToRead() const { return m_nBytesAsked; }
+  uint64_t GetBytesRead() const { return m_nBytesRead; }
   int GetWriteCount() const { return GetCount(kWrite); }
 
   OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
@@ -52,6 +55,8 @@ class FaultyEnv : public EnvWrapper {
 
   int m_nLeft[kOperationCount] = {};
   int m_nCalls[kOperationCount] = {};
+  uint64_t m_nBytesAsked = 0;
+  uint64_t m_nBytesRead = 0;
   std::set<std::string> m_failingOpens;
   std::map<std::string, uint64_t> m_biases;
 };
