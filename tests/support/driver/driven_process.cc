@@ -2,6 +2,31 @@
 
 #include <cstdio>
 
+namespace {
+
+// Under Wine the desktop's process (explorer.exe /desktop) is told to end a
+// second after the desktop's users, the threads attached to it, have fallen
+// to the number of that process's own threads. With this process attached by
+// one thread, the count of the desktop's users came down to that number now
+// and then while this process still ran (when a thread of the desktop's
+// process ended, as it seems): the desktop ended between two programs the
+// test started, and every later program of the test died of an X error at
+// its first windows. Attaching this process (starting the desktop if need
+// be) and a second thread of it, which only waits, keeps the desktop's users
+// two above its own threads for as long as the test runs.
+DWORD WINAPI WaitForever(LPVOID) {
+  Sleep(INFINITE);
+  return 0;
+}
+
+void HoldTheDesktop() {
+  GetDesktopWindow();
+  static const HANDLE hWaitingThread = CreateThread(nullptr, 0, WaitForever, nullptr, 0, nullptr);
+  (void)hWaitingThread;
+}
+
+}  // namespace
+
 CDrivenProcess::~CDrivenProcess() {
   if (m_hProcess == nullptr) return;
   if (IsRunning()) {
@@ -13,6 +38,7 @@ CDrivenProcess::~CDrivenProcess() {
 
 bool CDrivenProcess::Start(const std::string& commandLine, const std::string& currentFolder) {
   if (m_hProcess != nullptr) return false;
+  HoldTheDesktop();
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
