@@ -26,7 +26,13 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& rValue) {
   HWND hControl = pDX->PrepareCtrl(nIDC);
   if (hControl == nullptr) return;
   if (!pDX->m_bSaveAndValidate) {
-    ::SetWindowTextA(hControl, rValue);
+    // A control that already shows the value is left alone: setting the
+    // same text again would only repaint it (and reset an edit box's caret
+    // and undo), which the extraction's exchange per entry would pay for
+    // every file.
+    CString strShown;
+    ReadWindowText(hControl, strShown);
+    if (strShown != rValue) ::SetWindowTextA(hControl, rValue);
     return;
   }
   ReadWindowText(hControl, rValue);

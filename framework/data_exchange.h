@@ -36,8 +36,9 @@ class CDataExchange {
 // (in either direction); later exchanges leave it as it is.
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
-// Towards the control its window text becomes `rValue`; from the control
-// `rValue` becomes its window text, whole, with no trimming.
+// Towards the control its window text becomes `rValue` (a control whose
+// text is already `rValue`, byte for byte, is not written to); from the
+// control `rValue` becomes its window text, whole, with no trimming.
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& rValue);
 
 // The radio group that starts at `nIDC` and runs up to (not including) the

@@ -273,6 +273,34 @@ TEST(DialogTest, FillsTheControlsFromTheMembersAtInitialisation) {
   EXPECT_FALSE(bAfterGroupChecked);
 }
 
+// Towards the controls the exchange writes only a control whose text differs
+// from its member: an edit box that shows its member keeps what typing left
+// in it (its undo), one that differs is replaced (which empties the undo).
+TEST(DialogTest, ExchangeTowardsTheControlsWritesOnlyTextsThatDiffer) {
+  CTestDlg dlg;
+  dlg.m_strText = "C:\\Brindlewax";
+  bool bUndoAfterSameText = false, bUndoAfterOtherText = true;
+  CString strAfterOtherText;
+  dlg.m_steps = {[&](CTestDlg& d) {
+    HWND hEdit = d.GetDlgItem(IDC_TEST_EDIT);
+    int nLength = ::GetWindowTextLengthA(hEdit);
+    ::SendMessageA(hEdit, EM_SETSEL, nLength, nLength);
+    ::SendMessageA(hEdit, WM_CHAR, 'x', 1);
+    ::SendMessageA(hEdit, WM_CHAR, VK_BACK, 1);
+    d.UpdateData(FALSE);
+    bUndoAfterSameText = ::SendMessageA(hEdit, EM_CANUNDO, 0, 0) != 0;
+    d.m_strText = "D:\\Other";
+    d.UpdateData(FALSE);
+    bUndoAfterOtherText = ::SendMessageA(hEdit, EM_CANUNDO, 0, 0) != 0;
+    strAfterOtherText = ControlText(d, IDC_TEST_EDIT);
+    PressButton(d, IDCANCEL);
+  }};
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(bUndoAfterSameText) << "the edit box showing its member was written to";
+  EXPECT_FALSE(bUndoAfterOtherText) << "the edit box showing another text was not written to";
+  EXPECT_EQ(strAfterOtherText, "D:\\Other");
+}
+
 struct RadioCase {
   bool bA, bB, bC;
   bool bAfterGroup;
