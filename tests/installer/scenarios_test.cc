@@ -144,19 +144,24 @@ TEST_F(InstallerScenarioTest, InstallsEveryFileAndTiesItIntoTheShell) {
 
   ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
   // While the files come out, until the outcome is shown: what the label
-  // says and what each bar shows. This payload comes out in a few tens of
-  // milliseconds, a couple of the installer's 25 ms repaints: that the
-  // label and the bars follow longer extractions step by step is
-  // installer_progress_test's part; here every label seen names an entry.
+  // says and what each bar shows. This payload comes out in a few
+  // milliseconds: that the label and the bars follow longer extractions
+  // step by step is installer_progress_test's part; here every label seen
+  // names an entry. The samples come without a pause: a text request waits
+  // for the installer's next pump, which during the extraction comes at an
+  // entry's start or end, so a pause could let every entry pass unseen.
   std::set<std::string> labels;
   std::set<ScreenPixels> totalBarPictures;
-  ASSERT_TRUE(PollUntil([&] {
-    if (run.CurrentBox() != nullptr) return true;
-    std::string label = ReadWindowText(hFileLabel);
-    if (!label.empty()) labels.insert(label);
-    if (IsShown(hTotalBar)) totalBarPictures.insert(CaptureFromScreen(hTotalBar));
-    return false;
-  })) << "no outcome was shown";
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        if (run.CurrentBox() != nullptr) return true;
+        std::string label = ReadWindowText(hFileLabel);
+        if (!label.empty()) labels.insert(label);
+        if (IsShown(hTotalBar)) totalBarPictures.insert(CaptureFromScreen(hTotalBar));
+        return false;
+      },
+      kDriverTimeoutMs, 0))
+      << "no outcome was shown";
   std::set<std::string> entryLabels;
   for (const std::string& file : GetPayloadFiles()) entryLabels.insert("Extracting " + BareName(file));
   for (const std::string& label : labels) EXPECT_EQ(entryLabels.count(label), 1u) << "label: " << label;

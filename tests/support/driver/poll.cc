@@ -1,16 +1,10 @@
 #include "tests/support/driver/poll.h"
 
-namespace {
-
-const DWORD kPollIntervalMs = 20;
-
-}  // namespace
-
-bool PollUntil(const std::function<bool()>& condition, DWORD nTimeoutMs) {
+bool PollUntil(const std::function<bool()>& condition, DWORD nTimeoutMs, DWORD nIntervalMs) {
   const ULONGLONG nStart = GetTickCount64();
   for (;;) {
     if (condition()) return true;
     if (GetTickCount64() - nStart >= nTimeoutMs) return false;
-    Sleep(kPollIntervalMs);
+    Sleep(nIntervalMs);
   }
 }

@@ -12,7 +12,12 @@
 // enough for a program's first start in a fresh Wine prefix.
 const DWORD kDriverTimeoutMs = 30000;
 
-// Evaluates `condition` at once and then about every 20 ms. Returns true as
-// soon as it yields true; false when it still yields false after
-// `nTimeoutMs` (it is evaluated once more at the limit).
-bool PollUntil(const std::function<bool()>& condition, DWORD nTimeoutMs = kDriverTimeoutMs);
+// The pause between two evaluations of a polled condition.
+const DWORD kPollIntervalMs = 20;
+
+// Evaluates `condition` at once and then about every `nIntervalMs` (0: again
+// at once, giving up the processor only). Returns true as soon as it yields
+// true; false when it still yields false after `nTimeoutMs` (it is evaluated
+// once more at the limit).
+bool PollUntil(const std::function<bool()>& condition, DWORD nTimeoutMs = kDriverTimeoutMs,
+               DWORD nIntervalMs = kPollIntervalMs);
