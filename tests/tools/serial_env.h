@@ -31,22 +31,21 @@ class SerialEnv : public Env {
   // made.
   std::optional<Call> FindCall(FaultyEnv::Operation operation, int n) const;
 
-  OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
+  Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
   CString GetModulePath() override;
-  OsError DuplicateFile(const char* from, const char* to) override;
+  Status DuplicateFile(const char* from, const char* to) override;
   bool FolderExists(const char* path) override;
-  OsError CreateFolder(const char* path) override;
-  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override;
-  OsError RemoveFile(const char* path) override;
-  OsError RenameFile(const char* from, const char* to) override;
-  OsError RemoveFolder(const char* path) override;
-  OsError ListFiles(const char* path, std::vector<CString>* pNames) override;
-  OsError CheckRenamable(const char* path) override;
-  OsError RemoveFileAtRestart(const char* path) override;
+  Status CreateFolder(const char* path) override;
+  Status GetPathIdentity(const char* path, FileIdentity* pIdentity) override;
+  Status RemoveFile(const char* path) override;
+  Status RenameFile(const char* from, const char* to) override;
+  Status RemoveFolder(const char* path) override;
+  Status ListFiles(const char* path, std::vector<CString>* pNames) override;
+  Status CheckRenamable(const char* path) override;
+  Status RemoveFileAtRestart(const char* path) override;
   CString JoinPath(const CString& folder, const CString& name) override;
   CString GetBareName(const CString& path) override;
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override;
-  CString DescribeError(OsError error) override;
 
  private:
   friend class SerialFile;
