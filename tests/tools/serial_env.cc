@@ -60,81 +60,81 @@ void SerialEnv::Record(FaultyEnv::Operation operation, const std::string& path, 
 Status SerialEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
   std::lock_guard<std::mutex> scope(m_lock);
   FileIdentity identity;
-  Record(FaultyEnv::kOpen, path, flags, m_pBase->GetPathIdentity(path, &identity).IsOk());
+  Record(FaultyEnv::kOpen, path, flags, target()->GetPathIdentity(path, &identity).IsOk());
   std::unique_ptr<EnvFile> base;
-  Status status = m_pBase->OpenFile(path, flags, &base);
+  Status status = target()->OpenFile(path, flags, &base);
   if (status.IsOk()) *pFile = std::make_unique<SerialFile>(this, std::move(base), path);
   return status;
 }
 
 CString SerialEnv::GetModulePath() {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->GetModulePath();
+  return target()->GetModulePath();
 }
 
 Status SerialEnv::DuplicateFile(const char* from, const char* to) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->DuplicateFile(from, to);
+  return target()->DuplicateFile(from, to);
 }
 
 bool SerialEnv::FolderExists(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->FolderExists(path);
+  return target()->FolderExists(path);
 }
 
 Status SerialEnv::CreateFolder(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->CreateFolder(path);
+  return target()->CreateFolder(path);
 }
 
 Status SerialEnv::GetPathIdentity(const char* path, FileIdentity* pIdentity) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->GetPathIdentity(path, pIdentity);
+  return target()->GetPathIdentity(path, pIdentity);
 }
 
 Status SerialEnv::RemoveFile(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
   Record(FaultyEnv::kRemove, path);
-  return m_pBase->RemoveFile(path);
+  return target()->RemoveFile(path);
 }
 
 Status SerialEnv::RenameFile(const char* from, const char* to) {
   std::lock_guard<std::mutex> scope(m_lock);
   Record(FaultyEnv::kRename, from);
-  return m_pBase->RenameFile(from, to);
+  return target()->RenameFile(from, to);
 }
 
 Status SerialEnv::RemoveFolder(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->RemoveFolder(path);
+  return target()->RemoveFolder(path);
 }
 
 Status SerialEnv::ListFiles(const char* path, std::vector<CString>* pNames) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->ListFiles(path, pNames);
+  return target()->ListFiles(path, pNames);
 }
 
 Status SerialEnv::CheckRenamable(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->CheckRenamable(path);
+  return target()->CheckRenamable(path);
 }
 
 Status SerialEnv::RemoveFileAtRestart(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->RemoveFileAtRestart(path);
+  return target()->RemoveFileAtRestart(path);
 }
 
 CString SerialEnv::JoinPath(const CString& folder, const CString& name) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->JoinPath(folder, name);
+  return target()->JoinPath(folder, name);
 }
 
 CString SerialEnv::GetBareName(const CString& path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->GetBareName(path);
+  return target()->GetBareName(path);
 }
 
 bool SerialEnv::FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->FindLinkedResource(type, id, pData, pnSize);
+  return target()->FindLinkedResource(type, id, pData, pnSize);
 }

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/env.h"
+#include "framework/env_wrapper.h"
 #include "tests/support/faulty_env.h"
 
-class SerialEnv : public Env {
+// Every call of Env is overridden to take the lock; a call added to Env
+// later passes on through EnvWrapper without it until it is added here.
+class SerialEnv : public EnvWrapper {
  public:
   struct Call {
     FaultyEnv::Operation operation;
@@ -25,7 +27,7 @@ class SerialEnv : public Env {
   };
 
   // `base` must outlive the object and every file opened through it.
-  explicit SerialEnv(Env* base) : m_pBase(base) {}
+  explicit SerialEnv(Env* base) : EnvWrapper(base) {}
 
   // The n-th call (from 1) of `operation` so far; empty when fewer were
   // made.
@@ -52,7 +54,6 @@ class SerialEnv : public Env {
   // Records a call; the caller holds m_lock.
   void Record(FaultyEnv::Operation operation, const std::string& path, unsigned nFlags = 0, bool bTaken = false);
 
-  Env* m_pBase;
   mutable std::mutex m_lock;
   std::vector<Call> m_calls;
 };
