@@ -81,7 +81,8 @@ class CSfxArchive {
   // cannot be reopened; SFX_ERR_CANCELLED, at once, when RequestCancel was
   // called; otherwise, after trying every entry, SFX_ERR_WRITE_OUTPUT if an
   // output file could not be created, written or put in place (an entry
-  // that would replace the archive file itself is refused so), else
+  // that would replace the archive file itself is refused so) or memory ran
+  // out for the decompressor (said so in GetFailures), else
   // SFX_ERR_DAMAGED if an entry's stream was damaged. A failed entry gets no
   // SFX_CB_FILE_DONE, leaves the older file of its name as it was and adds
   // to GetFailures. An empty `folder` is the caller's error: it throws
