@@ -2,9 +2,19 @@
 // file layer and the archive run alike on Windows and on Linux, and tests can
 // put a fault-injecting double in front of the real thing.
 //
+// Every operation that can fail returns a Status (framework/status.h) that
+// names the path or file concerned and gives the system's own description
+// of what went wrong; its kind says what it was (kNotFound, kExists,
+// kNoSpace, ...), so callers never look at the system's error numbers.
+//
 // Paths are the system's path texts, taken as they are: on POSIX a '\\' is an
 // ordinary character of a file name. Folders and names are joined with
 // JoinPath, which knows the platform's separator.
+//
+// Threads: the Env of each platform (Env::Default) and the files it opens
+// may be used from several threads at once, as sfxpack's -j does, as long
+// as no one EnvFile is used by two threads at the same time. A double that
+// keeps state of its own (the test doubles) says whether it is safe so.
 #pragma once
 
 #include <cstddef>
@@ -12,21 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/status.h"
 #include "framework/string.h"
-
-// The outcome of one platform call: 0 for success, else the system's own
-// error number (errno on POSIX, GetLastError() on Windows).
-using OsError = long;
-
-// Reported by OpenFile for a path that names something other than a regular
-// file (a pipe, a device, a socket); DescribeError says so in words.
-constexpr OsError kErrorNotRegularFile = -20001;
-// Reported by DuplicateFile when source and target are one file.
-constexpr OsError kErrorSameFile = -20002;
-
-// True when `error`, from opening with Env::kCreateNew, says that the name
-// is already in use (EEXIST; ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS).
-bool IsNameInUse(OsError error);
 
 // What tells one file from another on the same machine: two paths name the
 // same file exactly when their identities are equal.
@@ -36,7 +33,15 @@ struct FileIdentity {
   bool operator==(const FileIdentity& other) const { return nVolume == other.nVolume && nFile == other.nFile; }
 };
 
-// One open file. Destroying the object closes the file.
+// The Status the platform reports for its own error number `nSystemCode`
+// (errno on POSIX, GetLastError() on Windows) concerning `file`: the kind
+// the number means and the system's description of it. For the Env's
+// implementations and for doubles that inject a failure the system could
+// give.
+Status SystemErrorStatus(const CString& file, long nSystemCode);
+
+// One open file. Destroying the object closes the file. Failures name the
+// path the file was opened with.
 class EnvFile {
  public:
   enum SeekOrigin { kFromBegin, kFromCurrent, kFromEnd };
@@ -45,36 +50,36 @@ class EnvFile {
 
   // Reads up to `count` bytes into `buffer`; *pnRead receives how many were
   // read (0 at the end of the file).
-  virtual OsError Read(void* buffer, size_t count, size_t* pnRead) = 0;
-  // Writes all `count` bytes; anything less is an error.
-  virtual OsError Write(const void* data, size_t count) = 0;
+  virtual Status Read(void* buffer, size_t count, size_t* pnRead) = 0;
+  // Writes all `count` bytes; anything less is a failure.
+  virtual Status Write(const void* data, size_t count) = 0;
   // Moves the file position; *pnPosition receives the new position. A
-  // position before the start of the file is an error.
-  virtual OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) = 0;
-  virtual OsError GetLength(uint64_t* pnLength) = 0;
-  virtual OsError GetPosition(uint64_t* pnPosition) = 0;
-  virtual OsError GetIdentity(FileIdentity* pIdentity) = 0;
+  // position before the start of the file is a failure.
+  virtual Status Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) = 0;
+  virtual Status GetLength(uint64_t* pnLength) = 0;
+  virtual Status GetPosition(uint64_t* pnPosition) = 0;
+  virtual Status GetIdentity(FileIdentity* pIdentity) = 0;
   // Closes the file and reports what closing it reported. The object must
   // not be used afterwards except to be destroyed.
-  virtual OsError Close() = 0;
+  virtual Status Close() = 0;
 };
 
-// Operations report an OsError; the two lookups (FolderExists,
+// Operations report a Status; the two lookups (FolderExists,
 // FindLinkedResource) answer yes or no, as there is no failure to explain.
 class Env {
  public:
-  // Open modes; combine one access mode with the others.
+  // Open modes; combine one access mode with the others. Without a share
+  // mode others may read and write the file while it is open.
   enum OpenFlags : unsigned {
     kRead = 0x0000,            // read only
     kWrite = 0x0001,           // write only
     kShareExclusive = 0x0010,  // deny others reading and writing (Windows)
     kShareDenyWrite = 0x0020,  // deny others writing, renaming or deleting
                                // the file while it is open (Windows)
-    kShareDenyNone = 0x0040,   // a shim: the default, spelled out as callers of the platform's file class do
     kCreate = 0x1000,          // create the file; an existing one is truncated...
     kNoTruncate = 0x2000,      // ...unless this is given too
-    kCreateNew = 0x4000,       // create the file; fail when anything, even a
-                               // link, already exists at the path
+    kCreateNew = 0x4000,       // create the file; fail (kExists) when
+                               // anything, even a link, is at the path
   };
 
   virtual ~Env() = default;
@@ -84,10 +89,10 @@ class Env {
 
   // Opens `path` with `flags`. Without kCreate or kCreateNew the file must
   // exist and is not truncated. Only regular files open: a folder fails
-  // (EISDIR, ERROR_ACCESS_DENIED), a pipe, device or socket fails with
-  // kErrorNotRegularFile, without waiting for a peer. On success *pFile
-  // holds the open file; on failure it is left empty.
-  virtual OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) = 0;
+  // (kIsFolder on POSIX, kAccessDenied on Windows), a pipe, device or
+  // socket fails with kNotRegularFile, without waiting for a peer. On
+  // success *pFile holds the open file; on failure it is left empty.
+  virtual Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) = 0;
 
   // The full path of the running program's executable, or an empty string
   // when the system cannot tell.
@@ -95,41 +100,40 @@ class Env {
 
   // Copies the file `from` to `to`, replacing `to` if it exists, without
   // asking or showing anything. Copying a file onto itself fails with
-  // kErrorSameFile.
-  virtual OsError DuplicateFile(const char* from, const char* to) = 0;
+  // kSameFile.
+  virtual Status DuplicateFile(const char* from, const char* to) = 0;
 
   // True when `path` names an existing folder.
   virtual bool FolderExists(const char* path) = 0;
 
-  // Creates one folder; its parent must exist. An existing folder is an
-  // error (EEXIST, ERROR_ALREADY_EXISTS).
-  virtual OsError CreateFolder(const char* path) = 0;
+  // Creates one folder; its parent must exist. An existing folder is a
+  // failure (kExists).
+  virtual Status CreateFolder(const char* path) = 0;
 
   // The identity of what `path` names itself (a link is not followed).
-  // Fails when nothing is there.
-  virtual OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) = 0;
+  // Fails (kNotFound) when nothing is there.
+  virtual Status GetPathIdentity(const char* path, FileIdentity* pIdentity) = 0;
 
-  virtual OsError RemoveFile(const char* path) = 0;
+  virtual Status RemoveFile(const char* path) = 0;
   // Renames `from` to `to`, replacing an existing file `to`; a link at `to`
   // is replaced itself, never the file it points to.
-  virtual OsError RenameFile(const char* from, const char* to) = 0;
+  virtual Status RenameFile(const char* from, const char* to) = 0;
 
   // Removes the folder `path`, which must be empty.
-  virtual OsError RemoveFolder(const char* path) = 0;
+  virtual Status RemoveFolder(const char* path) = 0;
   // The names of the regular files directly in the folder `path`, in no
   // particular order, into *pNames: no folders, no links (POSIX) and no
   // reparse points (Windows).
-  virtual OsError ListFiles(const char* path, std::vector<CString>* pNames) = 0;
+  virtual Status ListFiles(const char* path, std::vector<CString>* pNames) = 0;
   // Whether the file at `path` could be renamed away now, before anything
-  // is tried: 0 when it could; otherwise why not (read-only: Windows'
-  // ERROR_FILE_READ_ONLY; held open by a program that shares no deletion:
-  // its sharing violation; a folder: EISDIR, ERROR_ACCESS_DENIED; nothing
-  // there: the system's "not found").
-  virtual OsError CheckRenamable(const char* path) = 0;
+  // is tried: success when it could; otherwise why not (read-only, held
+  // open by a program that shares no deletion: kInUse, a folder, nothing
+  // there: kNotFound).
+  virtual Status CheckRenamable(const char* path) = 0;
   // Has the system remove the file at `path` when it next starts, for a file
   // that cannot go now (a running program on Windows). POSIX, where any
-  // file can go at once, answers ENOSYS.
-  virtual OsError RemoveFileAtRestart(const char* path) = 0;
+  // file can go at once, answers kNotSupported.
+  virtual Status RemoveFileAtRestart(const char* path) = 0;
 
   // `name` inside `folder`: the two joined by the platform's separator,
   // which is added only when `folder` does not end with it.
@@ -142,7 +146,4 @@ class Env {
   // the running program. On success *pData and *pnSize describe its bytes,
   // which stay valid for the life of the process.
   virtual bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) = 0;
-
-  // The system's own description of `error`, in one line.
-  virtual CString DescribeError(OsError error) = 0;
 };

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The Status of the errno value `error` concerning `file`.
+Status PosixError(const CString& file, int error) { return SystemErrorStatus(file, error); }
+
 FileIdentity IdentityOf(const struct stat& info) {
   FileIdentity identity;
   identity.nVolume = static_cast<uint64_t>(info.st_dev);
@@ -24,72 +27,73 @@ FileIdentity IdentityOf(const struct stat& info) {
 
 class PosixFile : public EnvFile {
  public:
-  explicit PosixFile(int fd) : m_fd(fd) {}
+  PosixFile(int fd, const CString& path) : m_fd(fd), m_strPath(path) {}
   ~PosixFile() override {
     if (m_fd >= 0) ::close(m_fd);
   }
 
-  OsError Read(void* buffer, size_t count, size_t* pnRead) override {
+  Status Read(void* buffer, size_t count, size_t* pnRead) override {
     *pnRead = 0;
     while (*pnRead < count) {
       ssize_t n = ::read(m_fd, static_cast<char*>(buffer) + *pnRead, count - *pnRead);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
+      if (n < 0) return PosixError(m_strPath, errno);
       if (n == 0) break;
       *pnRead += static_cast<size_t>(n);
     }
-    return 0;
+    return Status::OK();
   }
 
-  OsError Write(const void* data, size_t count) override {
+  Status Write(const void* data, size_t count) override {
     size_t nWritten = 0;
     while (nWritten < count) {
       ssize_t n = ::write(m_fd, static_cast<const char*>(data) + nWritten, count - nWritten);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      if (n == 0) return ENOSPC;
+      if (n < 0) return PosixError(m_strPath, errno);
+      if (n == 0) return PosixError(m_strPath, ENOSPC);
       nWritten += static_cast<size_t>(n);
     }
-    return 0;
+    return Status::OK();
   }
 
-  OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
+  Status Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
     static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     off_t position = ::lseek(m_fd, static_cast<off_t>(offset), kWhence[origin]);
-    if (position < 0) return errno;
+    if (position < 0) return PosixError(m_strPath, errno);
     *pnPosition = static_cast<uint64_t>(position);
-    return 0;
+    return Status::OK();
   }
 
-  OsError GetLength(uint64_t* pnLength) override {
+  Status GetLength(uint64_t* pnLength) override {
     struct stat info;
-    if (::fstat(m_fd, &info) != 0) return errno;
+    if (::fstat(m_fd, &info) != 0) return PosixError(m_strPath, errno);
     *pnLength = static_cast<uint64_t>(info.st_size);
-    return 0;
+    return Status::OK();
   }
 
-  OsError GetPosition(uint64_t* pnPosition) override { return Seek(0, kFromCurrent, pnPosition); }
+  Status GetPosition(uint64_t* pnPosition) override { return Seek(0, kFromCurrent, pnPosition); }
 
-  OsError GetIdentity(FileIdentity* pIdentity) override {
+  Status GetIdentity(FileIdentity* pIdentity) override {
     struct stat info;
-    if (::fstat(m_fd, &info) != 0) return errno;
+    if (::fstat(m_fd, &info) != 0) return PosixError(m_strPath, errno);
     *pIdentity = IdentityOf(info);
-    return 0;
+    return Status::OK();
   }
 
-  OsError Close() override {
+  Status Close() override {
     int fd = m_fd;
     m_fd = -1;
-    return ::close(fd) == 0 ? 0 : errno;
+    return ::close(fd) == 0 ? Status::OK() : PosixError(m_strPath, errno);
   }
 
  private:
   int m_fd;
+  CString m_strPath;
 };
 
 class PosixEnv : public Env {
  public:
-  OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
+  Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
     int oflags = (flags & kWrite) ? O_WRONLY : O_RDONLY;
     if (flags & kCreateNew) {
       oflags |= O_CREAT | O_EXCL;
@@ -100,24 +104,24 @@ class PosixEnv : public Env {
     // O_NONBLOCK: opening a named pipe must not wait for its other end; it
     // is refused below like every file that is not a regular one.
     int fd = ::open(path, oflags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return errno;
+    if (fd < 0) return PosixError(path, errno);
     struct stat info;
-    OsError error = 0;
+    Status status;
     if (::fstat(fd, &info) != 0) {
-      error = errno;
+      status = PosixError(path, errno);
     } else if (S_ISDIR(info.st_mode)) {
-      error = EISDIR;
+      status = PosixError(path, EISDIR);
     } else if (!S_ISREG(info.st_mode)) {
-      error = kErrorNotRegularFile;
+      status = Status(Status::kNotRegularFile, path, "not a regular file");
     } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      error = errno;
+      status = PosixError(path, errno);
     }
-    if (error != 0) {
+    if (!status.IsOk()) {
       ::close(fd);
-      return error;
+      return status;
     }
-    *pFile = std::make_unique<PosixFile>(fd);
-    return 0;
+    *pFile = std::make_unique<PosixFile>(fd, path);
+    return Status::OK();
   }
 
   CString GetModulePath() override {
@@ -127,24 +131,22 @@ class PosixEnv : public Env {
     return CString(path, static_cast<int>(n));
   }
 
-  OsError DuplicateFile(const char* from, const char* to) override {
+  Status DuplicateFile(const char* from, const char* to) override {
     struct stat sourceInfo, targetInfo;
-    if (::stat(from, &sourceInfo) != 0) return errno;
+    if (::stat(from, &sourceInfo) != 0) return PosixError(from, errno);
     if (::stat(to, &targetInfo) == 0 && sourceInfo.st_dev == targetInfo.st_dev &&
         sourceInfo.st_ino == targetInfo.st_ino) {
-      return kErrorSameFile;
+      return Status(Status::kSameFile, to, "source and target are the same file");
     }
     std::unique_ptr<EnvFile> input, output;
-    if (OsError error = OpenFile(from, kRead, &input)) return error;
-    if (OsError error = OpenFile(to, kWrite | kCreate, &output)) return error;
+    Status status = OpenFile(from, kRead, &input);
+    if (status.IsOk()) status = OpenFile(to, kWrite | kCreate, &output);
     char buffer[65536];
-    for (;;) {
-      size_t nRead = 0;
-      if (OsError error = input->Read(buffer, sizeof buffer, &nRead)) return error;
-      if (nRead == 0) break;
-      if (OsError error = output->Write(buffer, nRead)) return error;
+    size_t nRead = 0;
+    while (status.IsOk() && (status = input->Read(buffer, sizeof buffer, &nRead)).IsOk() && nRead != 0) {
+      status = output->Write(buffer, nRead);
     }
-    return output->Close();
+    return status.IsOk() ? output->Close() : status;
   }
 
   bool FolderExists(const char* path) override {
@@ -152,24 +154,30 @@ class PosixEnv : public Env {
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
   }
 
-  OsError CreateFolder(const char* path) override { return ::mkdir(path, 0777) == 0 ? 0 : errno; }
-
-  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
-    struct stat info;
-    if (::lstat(path, &info) != 0) return errno;
-    *pIdentity = IdentityOf(info);
-    return 0;
+  Status CreateFolder(const char* path) override {
+    return ::mkdir(path, 0777) == 0 ? Status::OK() : PosixError(path, errno);
   }
 
-  OsError RemoveFile(const char* path) override { return ::unlink(path) == 0 ? 0 : errno; }
+  Status GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
+    struct stat info;
+    if (::lstat(path, &info) != 0) return PosixError(path, errno);
+    *pIdentity = IdentityOf(info);
+    return Status::OK();
+  }
 
-  OsError RenameFile(const char* from, const char* to) override { return ::rename(from, to) == 0 ? 0 : errno; }
+  Status RemoveFile(const char* path) override { return ::unlink(path) == 0 ? Status::OK() : PosixError(path, errno); }
 
-  OsError RemoveFolder(const char* path) override { return ::rmdir(path) == 0 ? 0 : errno; }
+  Status RenameFile(const char* from, const char* to) override {
+    return ::rename(from, to) == 0 ? Status::OK() : PosixError(from, errno);
+  }
 
-  OsError ListFiles(const char* path, std::vector<CString>* pNames) override {
+  Status RemoveFolder(const char* path) override {
+    return ::rmdir(path) == 0 ? Status::OK() : PosixError(path, errno);
+  }
+
+  Status ListFiles(const char* path, std::vector<CString>* pNames) override {
     DIR* folder = ::opendir(path);
-    if (folder == nullptr) return errno;
+    if (folder == nullptr) return PosixError(path, errno);
     pNames->clear();
     errno = 0;
     while (const struct dirent* entry = ::readdir(folder)) {
@@ -179,19 +187,19 @@ class PosixEnv : public Env {
       }
       errno = 0;
     }
-    OsError error = errno;
+    int error = errno;
     ::closedir(folder);
-    return error;
+    return error == 0 ? Status::OK() : PosixError(path, error);
   }
 
-  OsError CheckRenamable(const char* path) override {
+  Status CheckRenamable(const char* path) override {
     // A name in a folder one may write to can always be renamed.
     struct stat info;
-    if (::lstat(path, &info) != 0) return errno;
-    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (::lstat(path, &info) != 0) return PosixError(path, errno);
+    return S_ISDIR(info.st_mode) ? PosixError(path, EISDIR) : Status::OK();
   }
 
-  OsError RemoveFileAtRestart(const char*) override { return ENOSYS; }
+  Status RemoveFileAtRestart(const char* path) override { return PosixError(path, ENOSYS); }
 
   CString JoinPath(const CString& folder, const CString& name) override {
     if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) == '/') return folder + name;
@@ -203,17 +211,45 @@ class PosixEnv : public Env {
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
     return FindRegisteredResource(type, id, pData, pnSize);
   }
-
-  CString DescribeError(OsError error) override {
-    if (error == kErrorNotRegularFile) return "not a regular file";
-    if (error == kErrorSameFile) return "source and target are the same file";
-    return CString(std::strerror(static_cast<int>(error)));
-  }
 };
+
+// The kind of failure that the errno value `error` tells of.
+Status::Kind KindOf(long error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Status::kNotFound;
+    case EEXIST:
+      return Status::kExists;
+    case EBUSY:
+    case ETXTBSY:
+      return Status::kInUse;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Status::kNoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Status::kAccessDenied;
+    case EISDIR:
+      return Status::kIsFolder;
+    case EINVAL:
+      return Status::kInvalidArgument;
+    case ENOMEM:
+      return Status::kOutOfMemory;
+    case ENOSYS:
+      return Status::kNotSupported;
+    default:
+      return Status::kIoError;
+  }
+}
 
 }  // namespace
 
-bool IsNameInUse(OsError error) { return error == EEXIST; }
+Status SystemErrorStatus(const CString& file, long nSystemCode) {
+  return Status(KindOf(nSystemCode), file, CString(std::strerror(static_cast<int>(nSystemCode))), nSystemCode);
+}
 
 Env* Env::Default() {
   static PosixEnv env;

@@ -1,6 +1,6 @@
 // EnvWrapper: an Env that passes every call on to another Env. A double that
 // changes a few calls (injects faults, discards writes, maps paths) derives
-// from it and overrides just those.
+// from it and overrides just those. It is as safe for threads as its target.
 #pragma once
 
 #include <memory>
@@ -15,30 +15,29 @@ class EnvWrapper : public Env {
   // The Env that calls are passed on to.
   Env* target() const { return m_pTarget; }
 
-  OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
+  Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
     return m_pTarget->OpenFile(path, flags, pFile);
   }
   CString GetModulePath() override { return m_pTarget->GetModulePath(); }
-  OsError DuplicateFile(const char* from, const char* to) override { return m_pTarget->DuplicateFile(from, to); }
+  Status DuplicateFile(const char* from, const char* to) override { return m_pTarget->DuplicateFile(from, to); }
   bool FolderExists(const char* path) override { return m_pTarget->FolderExists(path); }
-  OsError CreateFolder(const char* path) override { return m_pTarget->CreateFolder(path); }
-  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
+  Status CreateFolder(const char* path) override { return m_pTarget->CreateFolder(path); }
+  Status GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
     return m_pTarget->GetPathIdentity(path, pIdentity);
   }
-  OsError RemoveFile(const char* path) override { return m_pTarget->RemoveFile(path); }
-  OsError RenameFile(const char* from, const char* to) override { return m_pTarget->RenameFile(from, to); }
-  OsError RemoveFolder(const char* path) override { return m_pTarget->RemoveFolder(path); }
-  OsError ListFiles(const char* path, std::vector<CString>* pNames) override {
+  Status RemoveFile(const char* path) override { return m_pTarget->RemoveFile(path); }
+  Status RenameFile(const char* from, const char* to) override { return m_pTarget->RenameFile(from, to); }
+  Status RemoveFolder(const char* path) override { return m_pTarget->RemoveFolder(path); }
+  Status ListFiles(const char* path, std::vector<CString>* pNames) override {
     return m_pTarget->ListFiles(path, pNames);
   }
-  OsError CheckRenamable(const char* path) override { return m_pTarget->CheckRenamable(path); }
-  OsError RemoveFileAtRestart(const char* path) override { return m_pTarget->RemoveFileAtRestart(path); }
+  Status CheckRenamable(const char* path) override { return m_pTarget->CheckRenamable(path); }
+  Status RemoveFileAtRestart(const char* path) override { return m_pTarget->RemoveFileAtRestart(path); }
   CString JoinPath(const CString& folder, const CString& name) override { return m_pTarget->JoinPath(folder, name); }
   CString GetBareName(const CString& path) override { return m_pTarget->GetBareName(path); }
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
     return m_pTarget->FindLinkedResource(type, id, pData, pnSize);
   }
-  CString DescribeError(OsError error) override { return m_pTarget->DescribeError(error); }
 
  private:
   Env* m_pTarget;

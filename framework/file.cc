@@ -4,23 +4,30 @@ CFile::CFile(Env* env) : m_pEnv(env) {}
 
 CFile::~CFile() = default;
 
-bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
+Status CFile::TryOpen(const char* path, unsigned flags) {
   m_pFile.reset();
   m_strPath = path;
-  OsError openError = m_pEnv->OpenFile(path, flags, &m_pFile);
-  if (openError == 0) return true;
+  Status status = m_pEnv->OpenFile(path, flags, &m_pFile);
+  if (status.IsOk()) return status;
   m_pFile.reset();
-  if (error != nullptr) *error = CFileException(m_strPath, openError, "cannot be opened (" + m_pEnv->DescribeError(openError) + ")");
-  return false;
+  return status.About(m_strPath).Explain("cannot be opened");
 }
 
-void CFile::ThrowIfFailed(OsError error, const char* operation) const {
-  if (error == 0) return;
-  throw CFileException(m_strPath, error, CString(operation) + " failed (" + m_pEnv->DescribeError(error) + ")");
+bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
+  Status status = TryOpen(path, flags);
+  if (!status.IsOk() && error != nullptr) *error = CFileException(status);
+  return status.IsOk();
+}
+
+// Failures are told of the path this file was opened with, whatever path
+// the Env below worked on.
+void CFile::ThrowIfFailed(const Status& status, const char* operation) const {
+  if (status.IsOk()) return;
+  throw CFileException(status.About(m_strPath).Explain(CString(operation) + " failed"));
 }
 
 EnvFile* CFile::OpenFileOrThrow(const char* operation) const {
-  if (!m_pFile) throw CFileException(m_strPath, 0, CString(operation) + " failed (the file is not open)");
+  if (!m_pFile) ThrowIfFailed(Status(Status::kInvalidArgument, m_strPath, "the file is not open"), operation);
   return m_pFile.get();
 }
 
@@ -60,7 +67,7 @@ FileIdentity CFile::GetIdentity() const {
 
 void CFile::Close() {
   if (!m_pFile) return;
-  OsError closeError = m_pFile->Close();
+  Status status = m_pFile->Close();
   m_pFile.reset();
-  ThrowIfFailed(closeError, "closing");
+  ThrowIfFailed(status, "closing");
 }

@@ -1,6 +1,8 @@
 // CFile: one file of the file system, opened through an Env. Opening reports
-// failure as false; a failing read, write, seek or close throws
-// CFileException. The file is closed when the object goes.
+// failure as false (Open) or as a Status (TryOpen); a failing read, write,
+// seek or close throws CFileException, whose Status names the path the file
+// was opened with. The file is closed when the object goes. One object must
+// not be used by two threads at once.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,10 @@ class CFile {
     modeWrite = Env::kWrite,
     shareExclusive = Env::kShareExclusive,
     shareDenyWrite = Env::kShareDenyWrite,
-    shareDenyNone = Env::kShareDenyNone,
+    shareDenyNone = 0,  // the default: others may read and write; spelled out by some callers
     modeCreate = Env::kCreate,
     modeNoTruncate = Env::kNoTruncate,
+    modeCreateNew = Env::kCreateNew,
   };
   enum SeekPosition { begin = EnvFile::kFromBegin, current = EnvFile::kFromCurrent, end = EnvFile::kFromEnd };
 
@@ -33,6 +36,9 @@ class CFile {
   // before. Returns true on success; on failure returns false and, when
   // `error` is given, describes the failure there.
   bool Open(const char* path, unsigned flags, CFileException* error = nullptr);
+  // Opens as Open does and returns the outcome; a failure's reason reads
+  // "cannot be opened (<the system's reason>)".
+  Status TryOpen(const char* path, unsigned flags);
   bool IsOpen() const { return m_pFile != nullptr; }
   const CString& GetFilePath() const { return m_strPath; }
 
@@ -52,8 +58,9 @@ class CFile {
   void Close();
 
  private:
-  // Throws CFileException for `error` of `operation` unless error is 0.
-  void ThrowIfFailed(OsError error, const char* operation) const;
+  // Throws CFileException for the failure `status` of `operation`; does
+  // nothing for success.
+  void ThrowIfFailed(const Status& status, const char* operation) const;
   EnvFile* OpenFileOrThrow(const char* operation) const;
 
   Env* m_pEnv;

@@ -310,7 +310,7 @@ CString ReadSignerName(CFile& file, const PeCertificateTable& table) {
 
 bool FindSigner(Env* env, const CString& path, CString* pstrSigner) {
   CFile file(env);
-  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+  if (!file.Open(path, CFile::modeRead)) return false;
   try {
     PeCertificateTable table;
     if (!FindCertificateTable(file, file.GetLength(), &table)) return false;

@@ -70,60 +70,58 @@ bool CReplacementJournal::IsBackupName(const CString& name, CString* pstrOrigina
   return true;
 }
 
-OsError CReplacementJournal::ReserveBackupName(const CString& finalPath, CString* pstrBackup) {
-  OsError error = 0;
+Status CReplacementJournal::ReserveBackupName(const CString& finalPath, CString* pstrBackup) {
+  Status status;
   for (int n = 0; n < kBackupNameTries; ++n) {
     CString backup;
     backup.Format("%s%s%d%s", finalPath.GetString(), kBackupInfix, n, kBackupSuffix);
     std::unique_ptr<EnvFile> file;
-    error = m_pEnv->OpenFile(backup, Env::kWrite | Env::kCreateNew, &file);
-    if (error == 0) {
+    status = m_pEnv->OpenFile(backup, Env::kWrite | Env::kCreateNew, &file);
+    if (status.IsOk()) {
       *pstrBackup = backup;
-      if ((error = file->Close()) == 0) return 0;
+      if ((status = file->Close()).IsOk()) return status;
       m_pEnv->RemoveFile(backup);
-      return error;
+      return status;
     }
-    if (!IsNameInUse(error)) return error;
+    if (!status.Is(Status::kExists)) return status;
   }
-  return error;
+  return status;
 }
 
-OsError CReplacementJournal::PutInPlace(const CString& temporary, const CString& finalPath, CString* pstrFailedPath) {
-  *pstrFailedPath = finalPath;
+Status CReplacementJournal::PutInPlace(const CString& temporary, const CString& finalPath) {
   FileIdentity existing;
-  if (m_pEnv->GetPathIdentity(finalPath, &existing) != 0) {
+  if (!m_pEnv->GetPathIdentity(finalPath, &existing).IsOk()) {
     // The name is free.
-    if (OsError error = m_pEnv->RenameFile(temporary, finalPath)) return error;
+    Status status = m_pEnv->RenameFile(temporary, finalPath);
+    if (!status.IsOk()) return status.About(finalPath);
     m_changes.push_back(Change{finalPath, CString()});
-    return 0;
+    return status;
   }
   CString backup;
-  if (OsError error = ReserveBackupName(finalPath, &backup)) {
-    if (!backup.IsEmpty()) *pstrFailedPath = backup;
-    return error;
+  if (Status status = ReserveBackupName(finalPath, &backup); !status.IsOk()) {
+    return status.About(backup.IsEmpty() ? finalPath : backup);
   }
-  if (OsError error = m_pEnv->RenameFile(finalPath, backup)) {
+  if (Status status = m_pEnv->RenameFile(finalPath, backup); !status.IsOk()) {
     m_pEnv->RemoveFile(backup);  // the empty file reserved above
-    return error;
+    return status.About(finalPath);
   }
-  if (OsError error = m_pEnv->RenameFile(temporary, finalPath)) {
+  if (Status status = m_pEnv->RenameFile(temporary, finalPath); !status.IsOk()) {
     // The old file goes back; failing that, the journal keeps it as a
     // backup that RollBack renames back.
-    if (m_pEnv->RenameFile(backup, finalPath) != 0) m_changes.push_back(Change{finalPath, backup});
-    return error;
+    if (!m_pEnv->RenameFile(backup, finalPath).IsOk()) m_changes.push_back(Change{finalPath, backup});
+    return status.About(finalPath);
   }
   m_changes.push_back(Change{finalPath, backup});
-  return 0;
+  return Status::OK();
 }
 
 std::vector<SfxFailure> CReplacementJournal::Commit() {
   std::vector<SfxFailure> failures;
   for (const Change& change : m_changes) {
     if (change.m_strBackup.IsEmpty()) continue;
-    OsError error = m_pEnv->RemoveFile(change.m_strBackup);
-    if (error != 0 && m_pEnv->RemoveFileAtRestart(change.m_strBackup) != 0) {
-      failures.push_back(SfxFailure{CString(), change.m_strBackup,
-                                    "the replaced older file cannot be removed (" + m_pEnv->DescribeError(error) + ")"});
+    Status status = m_pEnv->RemoveFile(change.m_strBackup);
+    if (!status.IsOk() && !m_pEnv->RemoveFileAtRestart(change.m_strBackup).IsOk()) {
+      failures.push_back(SfxFailureOf(CString(), status.Explain("the replaced older file cannot be removed")));
     }
   }
   m_changes.clear();
@@ -135,20 +133,20 @@ std::vector<SfxFailure> CReplacementJournal::RollBack() {
   std::vector<SfxFailure> failures;
   for (auto change = m_changes.rbegin(); change != m_changes.rend(); ++change) {
     if (change->m_strBackup.IsEmpty()) {
-      if (OsError error = m_pEnv->RemoveFile(change->m_strFinal)) {
-        failures.push_back(SfxFailure{CString(), change->m_strFinal,
-                                      "this run's file cannot be removed (" + m_pEnv->DescribeError(error) + ")"});
+      Status status = m_pEnv->RemoveFile(change->m_strFinal);
+      if (!status.IsOk()) {
+        failures.push_back(SfxFailureOf(CString(), status.About(change->m_strFinal).Explain("this run's file cannot be removed")));
       }
-    } else if (OsError error = m_pEnv->RenameFile(change->m_strBackup, change->m_strFinal)) {
-      failures.push_back(SfxFailure{CString(), change->m_strBackup,
-                                    "holds the older file, which cannot be put back as " + change->m_strFinal + " (" +
-                                        m_pEnv->DescribeError(error) + ")"});
+    } else if (Status status = m_pEnv->RenameFile(change->m_strBackup, change->m_strFinal); !status.IsOk()) {
+      failures.push_back(SfxFailureOf(
+          CString(), status.About(change->m_strBackup)
+                         .Explain("holds the older file, which cannot be put back as " + change->m_strFinal)));
     }
   }
   if (m_bFolderCreated && failures.empty()) {
-    if (OsError error = m_pEnv->RemoveFolder(m_strFolder)) {
-      failures.push_back(SfxFailure{CString(), m_strFolder,
-                                    "the folder this run made cannot be removed (" + m_pEnv->DescribeError(error) + ")"});
+    if (Status status = m_pEnv->RemoveFolder(m_strFolder); !status.IsOk()) {
+      failures.push_back(
+          SfxFailureOf(CString(), status.About(m_strFolder).Explain("the folder this run made cannot be removed")));
     }
   }
   m_changes.clear();
@@ -161,9 +159,9 @@ bool CReplacementJournal::FindUnreplaceable(const CString& folder, const std::ve
   for (const CString& name : names) {
     CString path = m_pEnv->JoinPath(folder, name);
     FileIdentity identity;
-    if (m_pEnv->GetPathIdentity(path, &identity) != 0) continue;  // free
-    if (OsError error = m_pEnv->CheckRenamable(path)) {
-      *pFailure = SfxFailure{name, path, "cannot be replaced (" + m_pEnv->DescribeError(error) + ")"};
+    if (!m_pEnv->GetPathIdentity(path, &identity).IsOk()) continue;  // free
+    if (Status status = m_pEnv->CheckRenamable(path); !status.IsOk()) {
+      *pFailure = SfxFailureOf(name, status.About(path).Explain("cannot be replaced"));
       return true;
     }
   }
@@ -173,24 +171,23 @@ bool CReplacementJournal::FindUnreplaceable(const CString& folder, const std::ve
 std::vector<SfxFailure> CReplacementJournal::RemoveLeftovers(const CString& folder) {
   std::vector<SfxFailure> failures;
   std::vector<CString> names;
-  if (OsError error = m_pEnv->ListFiles(folder, &names)) {
-    failures.push_back(SfxFailure{CString(), folder, "cannot be read (" + m_pEnv->DescribeError(error) + ")"});
+  if (Status status = m_pEnv->ListFiles(folder, &names); !status.IsOk()) {
+    failures.push_back(SfxFailureOf(CString(), status.About(folder).Explain("cannot be read")));
     return failures;
   }
   for (const CString& name : names) {
     CString path = m_pEnv->JoinPath(folder, name), original;
-    OsError error = 0;
+    Status status;
     if (IsTemporaryName(name)) {
-      error = m_pEnv->RemoveFile(path);
+      status = m_pEnv->RemoveFile(path);
     } else if (IsBackupName(name, &original)) {
       CString originalPath = m_pEnv->JoinPath(folder, original);
       FileIdentity identity;
-      bool bOriginalThere = m_pEnv->GetPathIdentity(originalPath, &identity) == 0;
-      error = bOriginalThere ? m_pEnv->RemoveFile(path) : m_pEnv->RenameFile(path, originalPath);
+      bool bOriginalThere = m_pEnv->GetPathIdentity(originalPath, &identity).IsOk();
+      status = bOriginalThere ? m_pEnv->RemoveFile(path) : m_pEnv->RenameFile(path, originalPath);
     }
-    if (error != 0) {
-      failures.push_back(
-          SfxFailure{CString(), path, "left by an earlier run, cannot be cleared (" + m_pEnv->DescribeError(error) + ")"});
+    if (!status.IsOk()) {
+      failures.push_back(SfxFailureOf(CString(), status.About(path).Explain("left by an earlier run, cannot be cleared")));
     }
   }
   return failures;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/env.h"
+#include "framework/status.h"
 #include "framework/string.h"
 #include "sfx/sfx_failure.h"
 
@@ -34,10 +35,11 @@ class CReplacementJournal {
   void Start(const CString& folder, bool bFolderCreated);
 
   // Puts the complete file `temporary` in place as `finalPath`, keeping an
-  // existing file of that name as a backup. Returns 0 with the change
-  // recorded; on failure the system's error, with *pstrFailedPath the file
-  // concerned and the folder as it was (the temporary file is the caller's).
-  OsError PutInPlace(const CString& temporary, const CString& finalPath, CString* pstrFailedPath);
+  // existing file of that name as a backup. Returns OK with the change
+  // recorded; on failure the system's, naming `finalPath` or the backup
+  // concerned, with the folder as it was (the temporary file is the
+  // caller's).
+  Status PutInPlace(const CString& temporary, const CString& finalPath);
 
   // Keeps every change: removes every backup; one that cannot go now (a
   // running program on Windows) is left for the system to remove at its
@@ -82,8 +84,9 @@ class CReplacementJournal {
   };
 
   // Creates, exclusively, an empty file under the first free backup name
-  // for `finalPath`, and returns its path in *pstrBackup.
-  OsError ReserveBackupName(const CString& finalPath, CString* pstrBackup);
+  // for `finalPath`, and returns its path in *pstrBackup (set as soon as
+  // the file exists, so that a failure to close it names it).
+  Status ReserveBackupName(const CString& finalPath, CString* pstrBackup);
 
   Env* m_pEnv;
   CString m_strFolder;

@@ -1,18 +1,24 @@
-// CSfxArchive: the archive appended to a self-extracting installer. It
-// reads the archive's directory into a fixed table of SFX_MAX_ENTRIES
-// entries, extracts the entries into a folder (last entry first), and builds
-// new installers from a stub and a list of files. Every operation that
-// reports an outcome returns one of the SFX_ result codes of sfx_format.h.
+// CSfxArchive: the archive appended to a self-extracting installer, as the
+// installer's pages and sfxpack see it. It reads the archive's directory
+// into a fixed table of SFX_MAX_ENTRIES entries, extracts the entries into a
+// folder (last entry first), and builds new installers from a stub and a
+// list of files. Every operation that reports an outcome returns one of the
+// SFX_ result codes of sfx_format.h, and records what failed for
+// GetFailures.
+//
+// It is a front: the work is done by the reader (sfx_reader.h), the
+// extractor (sfx_extractor.h) and the builder (sfx_builder.h), which share
+// one stream transfer (sfx_transfer.h) and report a Status; this class keeps
+// the table, the callback and the cancel request, and turns each Status
+// into its result code and its failure in one place.
 //
 // The object is not reentrant: an operation started while another one runs
 // (from a progress callback) is refused with SFX_ERR_BUSY (AddFile: false;
 // ResetEntries: does nothing) and touches nothing.
 //
-// Extraction never damages what is already in the destination folder: each
-// entry is inflated into a new temporary file there, created exclusively,
-// and renamed over its final name only once it is complete and checks out.
-// A failed, damaged or cancelled entry leaves the older file of its name
-// exactly as it was.
+// Extraction never damages what is already in the destination folder (see
+// CSfxExtractor): a failed, damaged or cancelled entry leaves the older file
+// of its name exactly as it was.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +28,13 @@
 #include "framework/env.h"
 #include "framework/file.h"
 #include "framework/string.h"
+#include "framework/status.h"
 #include "sfx/sfx_entry.h"
+#include "sfx/sfx_entry_table.h"
 #include "sfx/sfx_failure.h"
 #include "sfx/sfx_format.h"
+#include "sfx/sfx_transfer.h"
 
-struct SfxTransferState;
 class CReplacementJournal;
 
 class CSfxArchive {
@@ -54,9 +62,9 @@ class CSfxArchive {
   // opening by name.
   void UseOpenArchive(CFile* pFile);
 
-  int GetEntryCount() const { return m_nEntries; }
+  int GetEntryCount() const { return m_table.m_nEntries; }
   // Slot `index` of the table; the caller must ensure 0 <= index < count.
-  const SfxEntry& GetEntry(int index) const { return m_entries[index]; }
+  const SfxEntry& GetEntry(int index) const { return m_table.m_entries[index]; }
 
   // Reads the directory of the archive at `path` into the table. Returns
   // SFX_OK with the table filled; SFX_ERR_OPEN_ARCHIVE when the file cannot
@@ -73,11 +81,12 @@ class CSfxArchive {
   // cannot be reopened; SFX_ERR_CANCELLED, at once, when RequestCancel was
   // called; otherwise, after trying every entry, SFX_ERR_WRITE_OUTPUT if an
   // output file could not be created, written or put in place (an entry
-  // that would replace the archive file itself is refused so), else
+  // that would replace the archive file itself is refused so) or memory ran
+  // out for the decompressor (said so in GetFailures), else
   // SFX_ERR_DAMAGED if an entry's stream was damaged. A failed entry gets no
   // SFX_CB_FILE_DONE, leaves the older file of its name as it was and adds
-  // to GetFailures. An empty `folder` throws std::invalid_argument before
-  // anything is read.
+  // to GetFailures. An empty `folder` is the caller's error: it throws
+  // std::invalid_argument before anything is read.
   int ExtractAll(CString folder, SfxProgressFn callback, void* user);
 
   // Extracts entry `index` alone, with the callback registered last. Returns
@@ -137,11 +146,11 @@ class CSfxArchive {
   static int ComputePercent(uint32_t nTotal, uint32_t nDone);
 
   // Adds the file at `path` as the next entry. Returns false, leaving the
-  // table unchanged, when the table is full, the file cannot be opened or is
-  // 4 GiB or longer, its bare name is not a valid entry name, or another
-  // entry has the same name (case-insensitively); *pstrReason, when given,
-  // then says why.
-  bool AddFile(CString path, CString* pstrReason = nullptr);
+  // table unchanged and the reason in GetFailures, when the object is busy,
+  // the table is full, the file cannot be opened or is 4 GiB or longer, its
+  // bare name is not a valid entry name, or another entry has the same name
+  // (case-insensitively).
+  bool AddFile(CString path);
 
   // Builds an installer at `output`: a copy of the stub file, then the
   // archive of the table's entries. Returns SFX_OK; SFX_ERR_EMPTY (nothing
@@ -162,23 +171,6 @@ class CSfxArchive {
   // beyond 2^31. Output written before a failure stays.
   int WriteArchive(CFile& output, SfxProgressFn callback, void* user);
 
-  // The parts of WriteArchive, for builds that compress entries elsewhere
-  // (in parallel, in other objects) and lay the streams out themselves.
-  //
-  // CompressEntry writes entry `index`'s stream to `output` at its current
-  // position, with the entry's callbacks, and records its offset, size and
-  // compressed size. Returns SFX_OK, SFX_ERR_OPEN_INPUT,
-  // SFX_ERR_WRITE_OUTPUT or SFX_ERR_CANCELLED, failures recorded.
-  int CompressEntry(int index, CFile& output, SfxProgressFn callback, void* user);
-  // Records that entry `index`'s stream, compressed as `compressed` says
-  // (its size and compressed size), now starts at `nOffset`. The caller
-  // ensures 0 <= index < count.
-  void SetEntryLayout(int index, const SfxEntry& compressed, uint32_t nOffset);
-  // Appends the directory of the table and the trailer to `output`.
-  // Returns SFX_BUILD_COMPLETE, or SFX_ERR_WRITE_OUTPUT with the failure
-  // recorded.
-  int WriteDirectory(CFile& output);
-
  private:
   // Marks the object busy for the life of one public operation.
   class BusyScope {
@@ -192,59 +184,37 @@ class CSfxArchive {
     bool* m_pbBusy;
   };
 
+  // The result code for `status`: SFX_OK for success; SFX_ERR_CANCELLED,
+  // recording nothing, for an interruption; the code of its own for a kind
+  // that has one (not an archive, empty, damaged); otherwise `nStepCode`,
+  // the code of the step that failed. Records a failure, concerning `entry`
+  // (may be empty). The one place where a Status becomes a result code.
+  int ResultOf(const Status& status, int nStepCode, const CString& entry = CString());
   // Starts a public operation: no failures recorded, no cancel pending.
   void BeginOperation();
-  void AddFailure(const CString& entry, const CString& path, const CString& reason);
-  // Empties every slot of the table and the entry count.
-  void ClearTable();
+  // What the running operation reports to: the callback given, and the
+  // cancel request.
+  SfxProgressSink MakeSink(SfxProgressFn callback, void* user) const;
   int ReadDirectoryNow(const CString& path);
-  int ReadDirectoryFrom(CFile& file, const CString& path);
   // The archive file open for reading: the one given to UseOpenArchive, or
   // `pOwn` opened on the archive path. Null, with the failure recorded, when
   // it cannot be opened.
   CFile* OpenArchive(CFile* pOwn);
-  // The end of the archive, read into memory once and parsed there.
-  class DirectoryTail;
-  int ReadTrailer(DirectoryTail& tail, uint32_t* pnCount, CString* pstrReason);
-  uint64_t ReadRecords(DirectoryTail& tail, uint32_t nCount, CString* pstrFault);
-  CString FindLayoutFault(uint32_t nCount, uint64_t nDirectoryStart) const;
   int ExtractNow(const std::vector<int>& indices, const CString& folder);
   int WriteArchiveNow(CFile& output, SfxProgressFn callback, void* user);
-  int WriteDirectoryNow(CFile& output);
-
-  // Stream transfer (sfx_transfer.cc).
-  unsigned FillInput(CFile& input);
-  unsigned FlushOutput(CFile& output);
-  int GetPercent() const;
-  // Calls `callback` with the running transfer's percent; true when the
-  // caller asked to cancel meanwhile.
-  bool ReportProgress(SfxProgressFn callback, void* user);
-  // Inflates entry `index` from `archive` into folder + its name, through a
-  // temporary file renamed into place. Returns SFX_OK, SFX_ERR_WRITE_OUTPUT,
-  // SFX_ERR_DAMAGED or SFX_ERR_CANCELLED; on failure the temporary file is
-  // gone and the final name untouched.
-  int InflateEntry(CFile& archive, int index, const CString& folder);
-  // Creates, exclusively, a temporary file in `folder` whose name is no
-  // entry's; false (failure recorded for `entry`) when none can be made.
-  bool CreateTemporaryFile(const CString& folder, const SfxEntry& entry, CFile* pFile, CString* pstrPath);
-  // The transfer of InflateEntry into the open `output`: SFX_OK,
-  // SFX_ERR_DAMAGED or SFX_ERR_CANCELLED; file errors throw.
-  int InflateInto(CFile& archive, const SfxEntry& entry, CFile& output);
-  // Deflates entry `index`'s source into `output` at its position. Returns
-  // SFX_OK, SFX_ERR_OPEN_INPUT, SFX_ERR_WRITE_OUTPUT or SFX_ERR_CANCELLED,
-  // with the failure recorded; file errors throw.
-  int DeflateEntry(CFile& output, int index, SfxProgressFn callback, void* user);
+  // Builds into `output`, already holding the stub and positioned at its
+  // end: WriteArchiveNow, then the close; SFX_OK or the failure.
+  int FinishBuild(CFile& output, SfxProgressFn callback, void* user);
 
   Env* m_pEnv;
-  // The zlib stream, the step buffers and the percent's base (see
-  // sfx_transfer.h), made with the object and shared by every transfer.
-  std::unique_ptr<SfxTransferState> m_pTransfer;
+  // The stream transfer's zlib state and step buffers, made with the object
+  // and shared by every extraction and build.
+  CSfxTransfer m_transfer;
   CString m_strModulePath;
   CString m_strArchivePath;
   CFile* m_pOpenArchive = nullptr;
   CReplacementJournal* m_pJournal = nullptr;
-  SfxEntry m_entries[SFX_MAX_ENTRIES];
-  int m_nEntries = 0;
+  SfxEntryTable m_table;
   SfxProgressFn m_pfnProgress = nullptr;
   void* m_pUser = nullptr;
   bool m_bBusy = false;

@@ -6,29 +6,26 @@ void SfxEntry::Reset() {
   m_strName.Empty();
   m_strSourcePath.Empty();
   m_nSize = 0;
+  m_nCompressedSize = 0;
+  m_nOffset = 0;
 }
 
-bool SfxEntry::SetSource(const CString& path, Env* env, CString* pstrReason) {
+bool SfxEntry::SetSource(const CString& path, Env* env) { return TakeSource(path, env).IsOk(); }
+
+Status SfxEntry::TakeSource(const CString& path, Env* env) {
   CFile source(env);
-  CFileException error;
-  if (!source.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) {
-    if (pstrReason != nullptr) *pstrReason = error.m_strReason;
-    return false;
-  }
+  Status status = source.TryOpen(path, CFile::modeRead | CFile::shareExclusive);
+  if (!status.IsOk()) return status;
   uint64_t nLength = 0;
   try {
     nLength = source.GetLength();
     source.Close();
   } catch (const CFileException& failure) {
-    if (pstrReason != nullptr) *pstrReason = failure.m_strReason;
-    return false;
+    return failure.GetStatus();
   }
-  if (nLength > UINT32_MAX) {
-    if (pstrReason != nullptr) *pstrReason = "is 4 GiB or longer";
-    return false;
-  }
+  if (nLength > UINT32_MAX) return Status(Status::kInvalidArgument, path, "is 4 GiB or longer");
   m_nSize = static_cast<uint32_t>(nLength);
   m_strSourcePath = path;
   m_strName = env->GetBareName(path);
-  return true;
+  return Status::OK();
 }

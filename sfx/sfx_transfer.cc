@@ -1,11 +1,33 @@
-// CSfxArchive: moving one entry between a file and a zlib stream through
-// the two fixed buffers, with progress reports per step.
+#include "sfx/sfx_transfer.h"
+
+#include <zlib.h>
+
 #include <cstring>
 
-#include "sfx/entry_name.h"
-#include "sfx/replacement_journal.h"
-#include "sfx/sfx_archive.h"
-#include "sfx/sfx_transfer.h"
+// The zlib stream, the step buffers and the percent's base, shared by every
+// transfer of one object.
+struct CSfxTransfer::State {
+  State() {
+    std::memset(&m_stream, 0, sizeof m_stream);
+    m_stream.zalloc = Z_NULL;  // zlib's own allocation
+    m_stream.zfree = Z_NULL;
+    m_stream.opaque = Z_NULL;
+  }
+
+  z_stream m_stream;
+  unsigned char m_inBuf[SFX_BUFFER_SIZE];
+  unsigned char m_outBuf[SFX_BUFFER_SIZE];
+  std::unique_ptr<unsigned char[]> m_largeBuffers;  // two halves, for steps above SFX_BUFFER_SIZE
+  unsigned char* m_pInBuf = m_inBuf;
+  unsigned char* m_pOutBuf = m_outBuf;
+  unsigned m_nStepSize = SFX_BUFFER_SIZE;
+  // Bytes of the running inflate's recorded stream not read yet: reads stop
+  // at the stream's recorded end instead of running into the next stream.
+  // 0 once they are read (or for a deflate): reads take whole steps, so a
+  // stream longer than its record still decodes to its end.
+  uint64_t m_nInputLeft = 0;
+  uint32_t m_nProgressTotal = 0;  // input size of the running transfer, the base of its percent
+};
 
 namespace {
 
@@ -23,157 +45,91 @@ class ZStreamGuard {
   int (*m_pfnEnd)(z_stream*);
 };
 
-// Removes a temporary file that did not make it into place when it goes.
-// Declare it before the file object, so that the file is closed first.
-class TemporaryFileGuard {
- public:
-  explicit TemporaryFileGuard(Env* env) : m_pEnv(env) {}
-  ~TemporaryFileGuard() {
-    if (!m_strPath.IsEmpty()) m_pEnv->RemoveFile(m_strPath);
-  }
-  // The file at `path` is this run's to remove.
-  void Guard(const CString& path) { m_strPath = path; }
-  // It made it into place: nothing to remove.
-  void Release() { m_strPath.Empty(); }
-  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
-  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-
- private:
-  Env* m_pEnv;
-  CString m_strPath;
-};
-
-// How many names CreateTemporaryFile tries before it gives up.
-const int kTemporaryNameTries = 100;
+// Why zlib's initialisation result `result` stops `what` from starting,
+// concerning `file`.
+Status StartFailure(int result, const CString& file, const char* what) {
+  if (result == Z_MEM_ERROR) return Status(Status::kOutOfMemory, file, CString(what) + " cannot start (out of memory)");
+  return Status(Status::kIoError, file, CString(what) + " cannot start");
+}
 
 }  // namespace
 
-int CSfxArchive::GetTemporaryNameLength() {
-  return CReplacementJournal::TemporaryName(kTemporaryNameTries - 1).GetLength();
-}
+CSfxTransfer::CSfxTransfer() : m_pState(new State) {}
 
-bool CSfxArchive::SetStepSize(unsigned nBytes) {
-  if (m_bBusy || nBytes == 0) return false;
-  m_pTransfer->SetStepSize(nBytes);
-  return true;
-}
+CSfxTransfer::~CSfxTransfer() = default;
 
-unsigned CSfxArchive::FillInput(CFile& input) {
-  SfxTransferState& t = *m_pTransfer;
-  if (t.m_stream.avail_in == 0) {
-    unsigned nAsk = t.m_nStepSize;
-    if (t.m_nInputLeft != 0 && t.m_nInputLeft < nAsk) nAsk = static_cast<unsigned>(t.m_nInputLeft);
-    unsigned nRead = input.Read(t.m_pInBuf, nAsk);
-    t.m_nInputLeft = nRead < t.m_nInputLeft ? t.m_nInputLeft - nRead : 0;
-    t.m_stream.next_in = t.m_pInBuf;
-    t.m_stream.avail_in = nRead;
+void CSfxTransfer::SetStepSize(unsigned nBytes) {
+  State& s = *m_pState;
+  s.m_nStepSize = nBytes;
+  if (nBytes <= SFX_BUFFER_SIZE) {
+    s.m_largeBuffers.reset();
+    s.m_pInBuf = s.m_inBuf;
+    s.m_pOutBuf = s.m_outBuf;
+  } else {
+    s.m_largeBuffers.reset(new unsigned char[2 * static_cast<size_t>(nBytes)]);
+    s.m_pInBuf = s.m_largeBuffers.get();
+    s.m_pOutBuf = s.m_largeBuffers.get() + nBytes;
   }
-  return t.m_stream.avail_in;
 }
 
-unsigned CSfxArchive::FlushOutput(CFile& output) {
-  SfxTransferState& t = *m_pTransfer;
-  unsigned nPending = t.m_nStepSize - t.m_stream.avail_out;
+unsigned CSfxTransfer::FillInput(CFile& input) {
+  State& s = *m_pState;
+  if (s.m_stream.avail_in == 0) {
+    unsigned nAsk = s.m_nStepSize;
+    if (s.m_nInputLeft != 0 && s.m_nInputLeft < nAsk) nAsk = static_cast<unsigned>(s.m_nInputLeft);
+    unsigned nRead = input.Read(s.m_pInBuf, nAsk);
+    s.m_nInputLeft = nRead < s.m_nInputLeft ? s.m_nInputLeft - nRead : 0;
+    s.m_stream.next_in = s.m_pInBuf;
+    s.m_stream.avail_in = nRead;
+  }
+  return s.m_stream.avail_in;
+}
+
+unsigned CSfxTransfer::FlushOutput(CFile& output) {
+  State& s = *m_pState;
+  unsigned nPending = s.m_nStepSize - s.m_stream.avail_out;
   if (nPending != 0) {
-    output.Write(t.m_pOutBuf, nPending);
-    t.m_stream.next_out = t.m_pOutBuf;
-    t.m_stream.avail_out = t.m_nStepSize;
+    output.Write(s.m_pOutBuf, nPending);
+    s.m_stream.next_out = s.m_pOutBuf;
+    s.m_stream.avail_out = s.m_nStepSize;
   }
   return nPending;
 }
 
-int CSfxArchive::GetPercent() const {
-  return ComputePercent(m_pTransfer->m_nProgressTotal, static_cast<uint32_t>(m_pTransfer->m_stream.total_in));
-}
-
-int CSfxArchive::ComputePercent(uint32_t nTotal32, uint32_t nDone32) {
+int CSfxTransfer::ComputePercent(uint32_t nTotal32, uint32_t nDone32) {
   uint64_t nTotal = nTotal32, nDone = nDone32;
   if (nTotal == 0) return 100;
   uint64_t nPercent = nTotal > 10000000 ? nDone / (nTotal / 100) : nDone * 100 / nTotal;
   return nPercent > 100 ? 100 : static_cast<int>(nPercent);
 }
 
-bool CSfxArchive::ReportProgress(SfxProgressFn callback, void* user) {
-  if (callback != nullptr) {
-    int32_t nPercent = GetPercent();
-    callback(SFX_CB_PROGRESS, &nPercent, user);
+bool CSfxTransfer::ReportProgress(const SfxProgressSink& sink) {
+  if (sink.m_pfnCallback != nullptr) {
+    int32_t nPercent = ComputePercent(m_pState->m_nProgressTotal, static_cast<uint32_t>(m_pState->m_stream.total_in));
+    sink.Send(SFX_CB_PROGRESS, &nPercent);
   }
-  return m_bCancelRequested;
+  return sink.IsCancelRequested();
 }
 
-bool CSfxArchive::CreateTemporaryFile(const CString& folder, const SfxEntry& entry, CFile* pFile, CString* pstrPath) {
-  CFileException lastError;
-  for (int n = 0; n < kTemporaryNameTries; ++n) {
-    CString name = CReplacementJournal::TemporaryName(n);
-    bool bTaken = false;
-    for (int i = 0; i < m_nEntries && !bTaken; ++i) bTaken = IsSameEntryName(m_entries[i].m_strName, name);
-    if (bTaken) continue;
-    *pstrPath = m_pEnv->JoinPath(folder, name);
-    if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &lastError)) return true;
-    // Only a name already in use is worth another try. The open's own error
-    // says so even when another extraction into the same folder has renamed
-    // its file away since; a folder of that name may give another error.
-    FileIdentity identity;
-    if (!IsNameInUse(lastError.m_lOsError) && m_pEnv->GetPathIdentity(*pstrPath, &identity) != 0) break;
-  }
-  AddFailure(entry.m_strName, lastError.m_strFileName.IsEmpty() ? folder : lastError.m_strFileName,
-             lastError.m_strReason.IsEmpty() ? CString("no temporary file can be made there") : lastError.m_strReason);
-  return false;
-}
-
-int CSfxArchive::InflateEntry(CFile& archive, int index, const CString& folder) {
-  SfxEntry& entry = m_entries[index];
-  CString finalPath = m_pEnv->JoinPath(folder, entry.m_strName);
+Status CSfxTransfer::Inflate(CFile& archive, const SfxEntry& entry, CFile& output, const SfxProgressSink& sink) {
   try {
-    FileIdentity target;
-    if (m_pEnv->GetPathIdentity(finalPath, &target) == 0 && target == archive.GetIdentity()) {
-      AddFailure(entry.m_strName, finalPath, "is the archive being read, which the entry would replace");
-      return SFX_ERR_WRITE_OUTPUT;
-    }
-  } catch (const CFileException&) {
-    // An archive whose identity cannot be read cannot be the target either:
-    // renaming over an open file of that system fails by itself.
-  }
-
-  TemporaryFileGuard temporary(m_pEnv);
-  CFile output(m_pEnv);
-  CString temporaryPath;
-  if (!CreateTemporaryFile(folder, entry, &output, &temporaryPath)) return SFX_ERR_WRITE_OUTPUT;
-  temporary.Guard(temporaryPath);
-  int result = SFX_OK;
-  try {
-    result = InflateInto(archive, entry, output);
-    output.Close();
+    return InflateSteps(archive, entry, output, sink);
   } catch (const CFileException& failure) {
-    AddFailure(entry.m_strName, failure.m_strFileName, failure.m_strReason);
-    return SFX_ERR_WRITE_OUTPUT;
+    return failure.GetStatus();
   }
-  if (result == SFX_ERR_DAMAGED) {
-    AddFailure(entry.m_strName, m_strArchivePath,
-               "is damaged: its data does not decompress to the recorded size and checksum");
-  }
-  if (result != SFX_OK) return result;  // the guard removes the closed temporary file
-  CString failedPath = finalPath;
-  OsError error = m_pJournal != nullptr ? m_pJournal->PutInPlace(temporaryPath, finalPath, &failedPath)
-                                        : m_pEnv->RenameFile(temporaryPath, finalPath);
-  if (error != 0) {
-    AddFailure(entry.m_strName, failedPath, "cannot be replaced (" + m_pEnv->DescribeError(error) + ")");
-    return SFX_ERR_WRITE_OUTPUT;
-  }
-  temporary.Release();
-  return SFX_OK;
 }
 
-int CSfxArchive::InflateInto(CFile& archive, const SfxEntry& entry, CFile& output) {
-  SfxTransferState& t = *m_pTransfer;
-  z_stream& stream = t.m_stream;
+Status CSfxTransfer::InflateSteps(CFile& archive, const SfxEntry& entry, CFile& output, const SfxProgressSink& sink) {
+  State& s = *m_pState;
+  z_stream& stream = s.m_stream;
   archive.Seek(entry.m_nOffset, CFile::begin);
   stream.avail_in = 0;
-  stream.next_out = t.m_pOutBuf;
-  stream.avail_out = t.m_nStepSize;
-  t.m_nProgressTotal = entry.m_nCompressedSize;
-  t.m_nInputLeft = entry.m_nCompressedSize;
-  if (inflateInit(&stream) != Z_OK) return SFX_ERR_DAMAGED;
+  stream.next_out = s.m_pOutBuf;
+  stream.avail_out = s.m_nStepSize;
+  s.m_nProgressTotal = entry.m_nCompressedSize;
+  s.m_nInputLeft = entry.m_nCompressedSize;
+  int result = inflateInit(&stream);
+  if (result != Z_OK) return StartFailure(result, archive.GetFilePath(), "the decompressor");
   ZStreamGuard end(&stream, inflateEnd);
 
   // One inflate step per piece of input or of output. Once the archive
@@ -187,43 +143,39 @@ int CSfxArchive::InflateInto(CFile& archive, const SfxEntry& entry, CFile& outpu
     status = inflate(&stream, Z_NO_FLUSH);
     nWritten += FlushOutput(output);
     if (status != Z_OK || nWritten > entry.m_nSize) break;
-    if (ReportProgress(m_pfnProgress, m_pUser)) return SFX_ERR_CANCELLED;
+    if (ReportProgress(sink)) return Status(Status::kInterrupted, archive.GetFilePath(), "interrupted");
   }
   // Z_STREAM_END with exactly the recorded size is the only good end;
-  // every error (damaged data, a wrong Adler-32, a stream cut short) and
-  // every other size means the entry is not intact.
-  return status == Z_STREAM_END && nWritten == entry.m_nSize ? SFX_OK : SFX_ERR_DAMAGED;
+  // every error (damaged data, a wrong Adler-32, a stream cut short, too
+  // little memory in the middle) and every other size means the entry is
+  // not intact.
+  if (status == Z_MEM_ERROR) return Status(Status::kOutOfMemory, archive.GetFilePath(), "out of memory");
+  if (status == Z_STREAM_END && nWritten == entry.m_nSize) return Status::OK();
+  return Status(Status::kDamaged, archive.GetFilePath(),
+                "is damaged: its data does not decompress to the recorded size and checksum");
 }
 
-int CSfxArchive::DeflateEntry(CFile& output, int index, SfxProgressFn callback, void* user) {
-  SfxEntry& entry = m_entries[index];
-  uint64_t nOffset = output.GetPosition();
-  if (nOffset > SFX_MAX_OFFSET) {
-    AddFailure(entry.m_strName, output.GetFilePath(),
-               "would exceed 2 GiB: the stream of " + entry.m_strSourcePath + " would start beyond the limit");
-    return SFX_ERR_WRITE_OUTPUT;
+Status CSfxTransfer::Deflate(CFile& source, CFile& output, const SfxProgressSink& sink, uint32_t* pnConsumed,
+                             uint32_t* pnProduced) {
+  try {
+    return DeflateSteps(source, output, sink, pnConsumed, pnProduced);
+  } catch (const CFileException& failure) {
+    return failure.GetStatus();
   }
-  CFile source(m_pEnv);
-  CFileException openError;
-  if (!source.Open(entry.m_strSourcePath, CFile::modeRead | CFile::shareDenyNone, &openError)) {
-    AddFailure(entry.m_strName, entry.m_strSourcePath, openError.m_strReason);
-    return SFX_ERR_OPEN_INPUT;
-  }
-  if (callback != nullptr) callback(SFX_CB_FILE_BEGIN, &entry, user);
-  if (m_bCancelRequested) return SFX_ERR_CANCELLED;
-  entry.m_nOffset = static_cast<uint32_t>(nOffset);
+}
 
-  SfxTransferState& t = *m_pTransfer;
-  z_stream& stream = t.m_stream;
+Status CSfxTransfer::DeflateSteps(CFile& source, CFile& output, const SfxProgressSink& sink, uint32_t* pnConsumed,
+                                  uint32_t* pnProduced) {
+  State& s = *m_pState;
+  z_stream& stream = s.m_stream;
+  const CString sourcePath = source.GetFilePath();
   stream.avail_in = 0;
-  stream.next_out = t.m_pOutBuf;
-  stream.avail_out = t.m_nStepSize;
-  t.m_nProgressTotal = static_cast<uint32_t>(source.GetLength());
-  t.m_nInputLeft = 0;
-  if (deflateInit(&stream, SFX_ZLIB_LEVEL) != Z_OK) {
-    AddFailure(entry.m_strName, entry.m_strSourcePath, "the compressor cannot start (out of memory)");
-    return SFX_ERR_WRITE_OUTPUT;
-  }
+  stream.next_out = s.m_pOutBuf;
+  stream.avail_out = s.m_nStepSize;
+  s.m_nProgressTotal = static_cast<uint32_t>(source.GetLength());
+  s.m_nInputLeft = 0;
+  int result = deflateInit(&stream, SFX_ZLIB_LEVEL);
+  if (result != Z_OK) return StartFailure(result, sourcePath, "the compressor");
   ZStreamGuard end(&stream, deflateEnd);
 
   // One deflate step per piece of input or of output; once the source is
@@ -241,22 +193,14 @@ int CSfxArchive::DeflateEntry(CFile& output, int index, SfxProgressFn callback, 
     status = deflate(&stream, flush);
     nConsumed += nAvailable - stream.avail_in;
     nProduced += FlushOutput(output);
-    if (status != Z_OK && status != Z_STREAM_END) {
-      AddFailure(entry.m_strName, entry.m_strSourcePath, "the compressor failed");
-      return SFX_ERR_WRITE_OUTPUT;
-    }
+    if (status != Z_OK && status != Z_STREAM_END) return Status(Status::kIoError, sourcePath, "the compressor failed");
     if (nConsumed > UINT32_MAX) {
-      AddFailure(entry.m_strName, entry.m_strSourcePath, "grew to 4 GiB or more while it was being read");
-      return SFX_ERR_WRITE_OUTPUT;
+      return Status(Status::kIoError, sourcePath, "grew to 4 GiB or more while it was being read");
     }
-    if (flush == Z_NO_FLUSH && ReportProgress(callback, user)) return SFX_ERR_CANCELLED;
+    if (flush == Z_NO_FLUSH && ReportProgress(sink)) return Status(Status::kInterrupted, sourcePath, "interrupted");
   } while (status != Z_STREAM_END);
-  if (nProduced > UINT32_MAX) {
-    AddFailure(entry.m_strName, entry.m_strSourcePath, "compresses to 4 GiB or more");
-    return SFX_ERR_WRITE_OUTPUT;
-  }
-  entry.m_nSize = static_cast<uint32_t>(nConsumed);
-  entry.m_nCompressedSize = static_cast<uint32_t>(nProduced);
-  if (callback != nullptr) callback(SFX_CB_FILE_DONE, &entry, user);
-  return SFX_OK;
+  if (nProduced > UINT32_MAX) return Status(Status::kIoError, sourcePath, "compresses to 4 GiB or more");
+  *pnConsumed = static_cast<uint32_t>(nConsumed);
+  *pnProduced = static_cast<uint32_t>(nProduced);
+  return Status::OK();
 }

@@ -56,6 +56,11 @@ class CFolderPicker {
   // one trailing '\' or '/' (a whole character, never a trail byte).
   void TidyInitialFolder();
 
+  // No operation of this class sets m_strRootFolder, m_strTitle or
+  // m_bStatusText, and none reads m_nImage: they stay for a derived picker
+  // (one that overrides ValidateFolder) to set before Browse and to read
+  // after it. Unset, the tree is rooted at the desktop, shows no
+  // instruction text and has no status line.
   CString m_strCaption;
   CString m_strFolderPath;
   CString m_strRootFolder;

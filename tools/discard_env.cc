@@ -2,46 +2,56 @@
 
 namespace {
 
+// Why nothing written through a DiscardEnv can be found, concerning `path`.
+Status NothingThere(const CString& path) {
+  return Status(Status::kNotFound, path, "nothing written through the discarding view exists");
+}
+
 // A file for writing that keeps nothing but its length and position.
 class DiscardFile : public EnvFile {
  public:
-  OsError Read(void*, size_t, size_t* pnRead) override {
+  explicit DiscardFile(const CString& path) : m_strPath(path) {}
+
+  Status Read(void*, size_t, size_t* pnRead) override {
     *pnRead = 0;
-    return 0;
+    return Status::OK();
   }
-  OsError Write(const void*, size_t count) override {
+  Status Write(const void*, size_t count) override {
     m_nPosition += count;
     if (m_nPosition > m_nLength) m_nLength = m_nPosition;
-    return 0;
+    return Status::OK();
   }
-  OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
+  Status Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
     int64_t base = origin == kFromBegin ? 0 : origin == kFromCurrent ? static_cast<int64_t>(m_nPosition)
                                                                      : static_cast<int64_t>(m_nLength);
-    if (base + offset < 0) return 1;  // before the start; any nonzero number reports the failure
+    if (base + offset < 0) return Status(Status::kInvalidArgument, m_strPath, "a position before the start of the file");
     m_nPosition = static_cast<uint64_t>(base + offset);
     *pnPosition = m_nPosition;
-    return 0;
+    return Status::OK();
   }
-  OsError GetLength(uint64_t* pnLength) override {
+  Status GetLength(uint64_t* pnLength) override {
     *pnLength = m_nLength;
-    return 0;
+    return Status::OK();
   }
-  OsError GetPosition(uint64_t* pnPosition) override {
+  Status GetPosition(uint64_t* pnPosition) override {
     *pnPosition = m_nPosition;
-    return 0;
+    return Status::OK();
   }
-  OsError GetIdentity(FileIdentity*) override { return DiscardEnv::kNothingThere; }
-  OsError Close() override { return 0; }
+  Status GetIdentity(FileIdentity*) override { return NothingThere(m_strPath); }
+  Status Close() override { return Status::OK(); }
 
  private:
+  CString m_strPath;
   uint64_t m_nPosition = 0;
   uint64_t m_nLength = 0;
 };
 
 }  // namespace
 
-OsError DiscardEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
+Status DiscardEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
   if ((flags & kWrite) == 0) return target()->OpenFile(path, flags, pFile);
-  *pFile = std::make_unique<DiscardFile>();
-  return 0;
+  *pFile = std::make_unique<DiscardFile>(path);
+  return Status::OK();
 }
+
+Status DiscardEnv::GetPathIdentity(const char* path, FileIdentity*) { return NothingThere(path); }

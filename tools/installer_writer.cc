@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "framework/file.h"
 #include "framework/name_codepage.h"
 #include "sfx/entry_name.h"
-#include "sfx/sfx_archive.h"
+#include "sfx/sfx_builder.h"
 #include "tools/codepage_names_env.h"
 #include "tools/parallel.h"
 #include "tools/path_folder.h"
@@ -22,37 +23,36 @@ const int kTemporaryNameTries = 1000;
 // One entry compressed by a worker into a temporary file of its own.
 struct CompressedEntry {
   CString m_strPath;  // the temporary file; empty when none was made
-  SfxEntry m_entry;   // its size and compressed size
-  int m_nResult = SFX_ERR_CANCELLED;
-  std::vector<SfxFailure> m_failures;
+  Status m_status = Status(Status::kInterrupted, CString(), "not compressed");
 };
 
-// One build under way: the request, the archive of its entries, what it
-// reports, and the flag by which a failing thread stops the others.
+// One build under way: the request, the table of its entries with the
+// builder that fills it, each entry's source held open since it was added,
+// what it reports, and the flag by which a failing thread stops the others.
 class InstallerBuild {
  public:
   InstallerBuild(Env* env, const InstallerRequest& request)
-      : m_pEnv(env), m_request(request), m_namesEnv(env), m_archive(&m_namesEnv) {
-    m_archive.SetStepSize(request.m_nStepSize);
+      : m_pEnv(env), m_request(request), m_namesEnv(env), m_builder(&m_namesEnv, &m_transfer, &m_table) {
+    m_transfer.SetStepSize(request.m_nStepSize);
   }
 
-  BuildOutcome Run();
+  Status Run();
 
  private:
-  // What the progress relay of one archive object works with: the file its
-  // streams go to, and which entry of the installer is being compressed.
+  // What the progress relay of one compression works with: the file its
+  // stream goes to, which entry of the installer it is, and the flag that
+  // asks the compression to stop.
   struct ProgressRelay {
     InstallerBuild* pBuild;
-    CSfxArchive* pArchive;
     CFile* pOutput;
-    int nIndex;           // the installer's entry being compressed
-    bool bFollowsOrder;   // the archive is the installer's: its entries come in order from 0
+    int nIndex;
+    bool bCancel = false;
     uint64_t nCounted = 0;  // the output's position last counted
   };
   // Passes a callback on to the request's, counts the compressed data in
   // front of the last stream, then turns an interrupt, another thread's
-  // failure or compressed data beyond the limit into a cancel request at the
-  // next step.
+  // failure or compressed data beyond the limit into a stop at the next
+  // step.
   static void RelayProgress(int code, void* data, void* user);
   // Adds what `relay`'s output grew by since it was last counted to the
   // compressed data in front of the last stream, when its entry is not the
@@ -60,52 +60,52 @@ class InstallerBuild {
   void CountCompressedData(ProgressRelay* relay, bool bNewEntry);
 
   bool IsInterrupted() const { return m_request.m_isInterrupted && m_request.m_isInterrupted(); }
-  void Fail(const CString& subject, const CString& reason) { m_outcome.m_failures.push_back({subject, reason}); }
 
   // OUTPUT's folder must exist, and whatever is at OUTPUT must be a file
-  // that a build may replace. Records the failure and returns false
-  // otherwise.
-  bool CheckOutput();
-  // Adds every file as an entry; records the first refusal and returns
-  // false.
-  bool AddFiles();
+  // that a build may replace.
+  Status CheckOutput();
+  // Adds every file as an entry, keeping it open; the first refusal.
+  Status AddFiles();
   // OUTPUT must not be one of the inputs or the stub file, under any name:
-  // the build would replace it. Records the refusal and returns false.
-  bool CheckOutputIsNoInput();
-  // The payload must hold every required name. Records the refusal and
-  // returns false.
-  bool CheckRequiredNames();
-  // The stub's bytes, from the file or the linked resource. Returns false
-  // with the failure recorded, or with the status kNoStub.
-  bool LoadStub(std::vector<unsigned char>* pBytes);
+  // the build would replace it.
+  Status CheckOutputIsNoInput();
+  // The payload must hold every required name.
+  Status CheckRequiredNames();
+  // The stub's bytes, from the file or the linked resource.
+  Status LoadStub(std::vector<unsigned char>* pBytes);
   // Creates, exclusively, a new temporary file OUTPUT.~N.partial: nothing
   // that exists is ever opened. A failed create tries the next name only
-  // when the name is in use (the open's error says so, or something is
+  // when the name is in use (the open's failure says so, or something is
   // found there); the build's threads create one at a time, so that it is
-  // never one of them that took the name meanwhile.
-  // On failure returns false with *pstrPath empty and *pstrReason saying
-  // why.
-  bool CreateTemporaryFile(CFile* pFile, CString* pstrPath, CString* pstrReason);
+  // never one of them that took the name meanwhile. On failure *pstrPath
+  // is empty.
+  Status CreateTemporaryFile(CFile* pFile, CString* pstrPath);
+  // Compresses entry `index` from its open source into `output` through
+  // `builder`, relaying its progress.
+  Status CompressEntry(CSfxBuilder& builder, int index, CFile& output);
   // Writes the stub and the archive into `file`, the installer's temporary
-  // file, and closes it: with one job straight through the archive, with
-  // more through a temporary file per entry. Returns SFX_BUILD_COMPLETE
-  // when whole, else the failure, with what went wrong in *pFailures.
-  int WriteInstaller(const std::vector<unsigned char>& stub, CFile& file, std::vector<SfxFailure>* pFailures);
+  // file, and closes it: with one job straight through, with more through a
+  // temporary file per entry.
+  Status WriteInstaller(const std::vector<unsigned char>& stub, CFile& file);
   // Compresses every entry on `nJobs` threads, each entry into a temporary
-  // file beside OUTPUT. Returns SFX_OK, or the first failing entry's code
-  // (the other threads then stop at their next step), with the failures
-  // added to *pFailures in entry order.
-  int CompressInParallel(int nJobs, std::vector<CompressedEntry>* pEntries, std::vector<SfxFailure>* pFailures);
+  // file beside OUTPUT. Returns OK, or the first failing entry's failure
+  // (the other threads then stop at their next step).
+  Status CompressInParallel(int nJobs, std::vector<CompressedEntry>* pEntries);
   // Appends the compressed entries to `file` in entry order, recording
   // where each stream now starts, then the directory and the trailer.
-  // Returns SFX_BUILD_COMPLETE or a failure, added to *pFailures.
-  int AppendStreams(const std::vector<CompressedEntry>& entries, CFile& file, std::vector<SfxFailure>* pFailures);
+  Status AppendStreams(const std::vector<CompressedEntry>& entries, CFile& file);
+  // `failure`, met while the installer was written into `temporary`, told
+  // as the user knows the files: of OUTPUT, and of the file that failed
+  // when that is another.
+  Status AsUserSees(const Status& failure, const CString& temporary) const;
 
   Env* m_pEnv;
   const InstallerRequest& m_request;
-  CodePageNamesEnv m_namesEnv;  // the archive's view: bare names in the code page of names
-  CSfxArchive m_archive;
-  BuildOutcome m_outcome;
+  CodePageNamesEnv m_namesEnv;  // the builder's view: bare names in the code page of names
+  CSfxTransfer m_transfer;
+  SfxEntryTable m_table;
+  CSfxBuilder m_builder;
+  std::vector<std::unique_ptr<CFile>> m_sources;  // entry i's source, open since it was added
   uint64_t m_nStubSize = 0;
   std::atomic<uint64_t> m_nFrontData{0};   // compressed bytes of every entry but the last, so far
   std::atomic<bool> m_bOverLimit{false};   // those bytes and the stub passed m_nMaxStreamOffset
@@ -119,7 +119,7 @@ void InstallerBuild::RelayProgress(int code, void* data, void* user) {
   const InstallerRequest& request = build->m_request;
   if (request.m_pfnProgress != nullptr) request.m_pfnProgress(code, data, request.m_pProgressUser);
   build->CountCompressedData(relay, code == SFX_CB_FILE_BEGIN);
-  if (build->m_bStop || build->IsInterrupted()) relay->pArchive->RequestCancel();
+  if (build->m_bStop || build->IsInterrupted()) relay->bCancel = true;
 }
 
 void InstallerBuild::CountCompressedData(ProgressRelay* relay, bool bNewEntry) {
@@ -130,11 +130,10 @@ void InstallerBuild::CountCompressedData(ProgressRelay* relay, bool bNewEntry) {
     return;  // the transfer's own next call reports the failing file
   }
   if (bNewEntry) {
-    if (relay->bFollowsOrder) ++relay->nIndex;
     relay->nCounted = nPosition;
     return;
   }
-  if (relay->nIndex == m_archive.GetEntryCount() - 1 || nPosition <= relay->nCounted) return;
+  if (relay->nIndex == m_table.m_nEntries - 1 || nPosition <= relay->nCounted) return;
   uint64_t nFront = (m_nFrontData += nPosition - relay->nCounted);
   relay->nCounted = nPosition;
   if (m_nStubSize + nFront > m_request.m_nMaxStreamOffset) {
@@ -143,35 +142,28 @@ void InstallerBuild::CountCompressedData(ProgressRelay* relay, bool bNewEntry) {
   }
 }
 
-bool InstallerBuild::CheckOutput() {
+Status InstallerBuild::CheckOutput() {
   const CString& output = m_request.m_strOutput;
   CString folder = FolderOf(m_pEnv, output);
   if (!folder.IsEmpty() && !m_pEnv->FolderExists(folder)) {
-    Fail(output, "cannot be written: its folder does not exist");
-    return false;
+    return Status(Status::kNotFound, output, "cannot be written: its folder does not exist");
   }
-  if (m_pEnv->FolderExists(output)) {
-    Fail(output, "cannot be written: it is a folder");
-    return false;
-  }
+  if (m_pEnv->FolderExists(output)) return Status(Status::kIsFolder, output, "cannot be written: it is a folder");
   // Opened only to learn what it is: any other failure to open it leaves
   // nothing to refuse (no file yet, or one the rename replaces all the same).
   CFile existing(m_pEnv);
-  CFileException error;
-  if (!existing.Open(output, CFile::modeRead | CFile::shareDenyNone, &error) &&
-      error.m_lOsError == kErrorNotRegularFile) {
-    Fail(output, "cannot be replaced: it is not a regular file");
-    return false;
+  if (existing.TryOpen(output, CFile::modeRead).Is(Status::kNotRegularFile)) {
+    return Status(Status::kNotRegularFile, output, "cannot be replaced: it is not a regular file");
   }
-  return true;
+  return Status::OK();
 }
 
-bool InstallerBuild::AddFiles() {
+Status InstallerBuild::AddFiles() {
   for (const CString& file : m_request.m_files) {
     if (m_pEnv->FolderExists(file)) {
-      Fail(file, "is a folder: an installer holds files under their bare names, without folders, so a folder "
-                 "cannot be stored; name the files in it instead (" + m_pEnv->JoinPath(file, "*") + ")");
-      return false;
+      return Status(Status::kIsFolder, file,
+                    "is a folder: an installer holds files under their bare names, without folders, so a folder "
+                    "cannot be stored; name the files in it instead (" + m_pEnv->JoinPath(file, "*") + ")");
     }
     CString encoded;
     if (!EncodeName(m_pEnv->GetBareName(file), &encoded)) {
@@ -179,236 +171,208 @@ bool InstallerBuild::AddFiles() {
       reason.Format("its name cannot be written in code page %u, the code page of the Windows that installs "
                     "(names in an installer are in that code page): a character of it is not in the code page",
                     GetNameCodePage());
-      Fail(file, reason);
-      return false;
+      return Status(Status::kInvalidArgument, file, reason);
     }
-    CString reason;
-    if (!m_archive.AddFile(file, &reason)) {
-      Fail(file, reason);
-      return false;
-    }
+    m_sources.push_back(std::make_unique<CFile>(m_pEnv));
+    Status status = m_builder.AddFile(file, m_sources.back().get());
+    if (!status.IsOk()) return status.About(file);
   }
-  return true;
+  return Status::OK();
 }
 
-bool InstallerBuild::CheckOutputIsNoInput() {
+Status InstallerBuild::CheckOutputIsNoInput() {
   const CString& output = m_request.m_strOutput;
   FileIdentity outputIdentity;
-  if (m_pEnv->GetPathIdentity(output, &outputIdentity) != 0) return true;  // nothing there yet
-  std::vector<CString> inputs = m_request.m_files;
-  if (!m_request.m_strStub.IsEmpty()) inputs.push_back(m_request.m_strStub);
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    // The input as it is read: through any link, as the build reads it.
-    CFile input(m_pEnv);
-    CFileException error;
-    if (!input.Open(inputs[i], CFile::modeRead | CFile::shareDenyNone, &error)) {
-      Fail(inputs[i], error.m_strReason);
-      return false;
-    }
+  if (!m_pEnv->GetPathIdentity(output, &outputIdentity).IsOk()) return Status::OK();  // nothing there yet
+  // Each input as it is read: through any link, as the build reads it. The
+  // sources are open already; the stub is opened here.
+  CFile stub(m_pEnv);
+  if (!m_request.m_strStub.IsEmpty()) {
+    Status status = stub.TryOpen(m_request.m_strStub, CFile::modeRead);
+    if (!status.IsOk()) return status;
+  }
+  for (size_t i = 0; i <= m_sources.size(); ++i) {
+    CFile& input = i < m_sources.size() ? *m_sources[i] : stub;
+    if (!input.IsOpen()) continue;
     FileIdentity inputIdentity;
     try {
       inputIdentity = input.GetIdentity();
     } catch (const CFileException& failure) {
-      Fail(inputs[i], failure.m_strReason);
-      return false;
+      return failure.GetStatus();
     }
     if (inputIdentity == outputIdentity) {
-      const char* what = i < m_request.m_files.size() ? "the input " : "the stub ";
-      Fail(output, CString("is ") + what + inputs[i] + " itself, which the build would replace; name another OUTPUT, or "
-                   "leave it out of the inputs");
-      return false;
+      const char* what = i < m_sources.size() ? "the input " : "the stub ";
+      return Status(Status::kSameFile, output,
+                    CString("is ") + what + input.GetFilePath() + " itself, which the build would replace; name "
+                    "another OUTPUT, or leave it out of the inputs");
     }
   }
-  return true;
+  return Status::OK();
 }
 
-bool InstallerBuild::CheckRequiredNames() {
+Status InstallerBuild::CheckRequiredNames() {
   CString missing;
   for (const CString& required : m_request.m_requiredNames) {
     bool bFound = false;
-    for (int i = 0; i < m_archive.GetEntryCount() && !bFound; ++i) {
-      bFound = IsSameEntryName(m_archive.GetEntry(i).m_strName, required);
+    for (int i = 0; i < m_table.m_nEntries && !bFound; ++i) {
+      bFound = IsSameEntryName(m_table.m_entries[i].m_strName, required);
     }
     if (!bFound) missing += (missing.IsEmpty() ? "no " : " and no ") + required;
   }
-  if (missing.IsEmpty()) return true;
-  Fail(m_request.m_strOutput, "the payload holds " + missing + ", which the installer needs; " +
-                                  m_request.m_strRequiredNamesHint);
-  return false;
+  if (missing.IsEmpty()) return Status::OK();
+  return Status(Status::kNotFound, m_request.m_strOutput,
+                "the payload holds " + missing + ", which the installer needs; " + m_request.m_strRequiredNamesHint);
 }
 
-bool InstallerBuild::LoadStub(std::vector<unsigned char>* pBytes) {
+Status InstallerBuild::LoadStub(std::vector<unsigned char>* pBytes) {
   const CString& path = m_request.m_strStub;
   if (path.IsEmpty()) {
     const void* data = nullptr;
     size_t nSize = 0;
     if (!m_pEnv->FindLinkedResource(SFX_STUB_RESOURCE_TYPE, m_request.m_nStubId, &data, &nSize)) {
-      m_outcome.m_status = BuildStatus::kNoStub;
-      return false;
+      return Status(Status::kNotFound, m_request.m_strOutput, m_request.m_strMissingStubReason);
     }
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     pBytes->assign(bytes, bytes + nSize);
-    return true;
+    return Status::OK();
   }
   CFile stub(m_pEnv);
-  CFileException error;
-  if (!stub.Open(path, CFile::modeRead | CFile::shareDenyNone, &error)) {
-    Fail(path, error.m_strReason);
-    return false;
-  }
+  Status status = stub.TryOpen(path, CFile::modeRead);
+  if (!status.IsOk()) return status;
   try {
     uint64_t nLength = stub.GetLength();
     CString fault = FindStubFault(stub, nLength);
-    if (!fault.IsEmpty()) {
-      Fail(path, "cannot be the stub: it " + fault);
-      return false;
-    }
+    if (!fault.IsEmpty()) return Status(Status::kInvalidArgument, path, "cannot be the stub: it " + fault);
     stub.Seek(0, CFile::begin);
     if (nLength > SFX_MAX_OFFSET) {
-      Fail(path, "is too large for a stub: the installer would exceed 2 GiB");
-      return false;
+      return Status(Status::kInvalidArgument, path, "is too large for a stub: the installer would exceed 2 GiB");
     }
     pBytes->resize(static_cast<size_t>(nLength));
     if (nLength != 0 && stub.Read(pBytes->data(), static_cast<unsigned>(nLength)) != nLength) {
-      Fail(path, "changed while it was being read");
-      return false;
+      return Status(Status::kIoError, path, "changed while it was being read");
     }
     // Closed here, not by the destructor: a failure the system reports on
     // closing is recorded as a failed read would be.
     stub.Close();
   } catch (const CFileException& failure) {
-    Fail(failure.m_strFileName, failure.m_strReason);
-    return false;
+    return failure.GetStatus();
   }
-  return true;
+  return Status::OK();
 }
 
-bool InstallerBuild::CreateTemporaryFile(CFile* pFile, CString* pstrPath, CString* pstrReason) {
+Status InstallerBuild::CreateTemporaryFile(CFile* pFile, CString* pstrPath) {
   std::lock_guard<std::mutex> scope(m_creating);
-  CFileException error;
+  Status status;
   for (int n = 0; n < kTemporaryNameTries; ++n) {
     pstrPath->Format("%s.~%d.partial", m_request.m_strOutput.GetString(), n);
-    if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &error)) return true;
+    status = pFile->TryOpen(*pstrPath, CFile::modeWrite | CFile::modeCreateNew);
+    if (status.IsOk()) return status;
     // Only a name in use is worth another try; another build beside the same
     // OUTPUT may have renamed its file away since the open failed.
     FileIdentity identity;
-    if (!IsNameInUse(error.m_lOsError) && m_pEnv->GetPathIdentity(*pstrPath, &identity) != 0) break;
+    if (!status.Is(Status::kExists) && !m_pEnv->GetPathIdentity(*pstrPath, &identity).IsOk()) break;
   }
   // The last name tried is no file of this run's: forget it, so that
   // nothing removes it.
   pstrPath->Empty();
-  *pstrReason = "cannot be written: " + error.m_strFileName + " " + error.m_strReason;
-  return false;
+  return Status(status.GetKind(), m_request.m_strOutput,
+                "cannot be written: " + status.GetFile() + " " + status.GetReason(), status.GetSystemCode());
 }
 
-int InstallerBuild::CompressInParallel(int nJobs, std::vector<CompressedEntry>* pEntries,
-                                       std::vector<SfxFailure>* pFailures) {
+Status InstallerBuild::CompressEntry(CSfxBuilder& builder, int index, CFile& output) {
+  ProgressRelay relay{this, &output, index};
+  SfxProgressSink sink;
+  sink.m_pfnCallback = RelayProgress;
+  sink.m_pUser = &relay;
+  sink.m_pbCancelRequested = &relay.bCancel;
+  return builder.CompressEntry(index, *m_sources[static_cast<size_t>(index)], output, sink);
+}
+
+Status InstallerBuild::CompressInParallel(int nJobs, std::vector<CompressedEntry>* pEntries) {
   const CString& output = m_request.m_strOutput;
   std::atomic<int> nNext{0};
   bool bStarted = RunInParallel(nJobs, [&](int) {
-    for (int i = nNext++; i < m_archive.GetEntryCount() && !m_bStop && !IsInterrupted(); i = nNext++) {
+    // Each thread its own transfer and builder, over the one table: a
+    // compression writes only its own entry's slot.
+    CSfxTransfer transfer;
+    transfer.SetStepSize(m_request.m_nStepSize);
+    CSfxBuilder builder(m_pEnv, &transfer, &m_table);
+    for (int i = nNext++; i < m_table.m_nEntries && !m_bStop && !IsInterrupted(); i = nNext++) {
       CompressedEntry& compressed = (*pEntries)[static_cast<size_t>(i)];
-      const SfxEntry& entry = m_archive.GetEntry(i);
-      CSfxArchive worker(m_pEnv);
-      worker.SetStepSize(m_request.m_nStepSize);
-      CString reason;
       CFile file(m_pEnv);
-      if (!worker.AddFile(entry.m_strSourcePath, &reason)) {
-        compressed.m_nResult = SFX_ERR_OPEN_INPUT;
-        compressed.m_failures.push_back(SfxFailure{entry.m_strName, entry.m_strSourcePath, reason});
-      } else if (!CreateTemporaryFile(&file, &compressed.m_strPath, &reason)) {
-        compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
-        compressed.m_failures.push_back(SfxFailure{entry.m_strName, output, reason});
-      } else {
-        ProgressRelay relay{this, &worker, &file, i, false};
-        compressed.m_nResult = worker.CompressEntry(0, file, RelayProgress, &relay);
+      compressed.m_status = CreateTemporaryFile(&file, &compressed.m_strPath);
+      if (compressed.m_status.IsOk()) compressed.m_status = CompressEntry(builder, i, file);
+      if (compressed.m_status.IsOk()) {
         try {
           file.Close();
         } catch (const CFileException& failure) {
-          if (compressed.m_nResult == SFX_OK) compressed.m_nResult = SFX_ERR_WRITE_OUTPUT;
-          compressed.m_failures.push_back(SfxFailure{entry.m_strName, failure.m_strFileName, failure.m_strReason});
+          compressed.m_status = failure.GetStatus();
         }
-        compressed.m_entry = worker.GetEntry(0);
-        compressed.m_failures.insert(compressed.m_failures.begin(), worker.GetFailures().begin(),
-                                     worker.GetFailures().end());
       }
-      if (compressed.m_nResult != SFX_OK) m_bStop = true;
+      if (!compressed.m_status.IsOk()) m_bStop = true;
     }
   });
+  if (!bStarted) return Status(Status::kIoError, output, "the threads for -j cannot be started; try -j 1");
+  // A thread that stopped because another failed reports kInterrupted: the
+  // failure itself is the one to tell.
+  Status result;
   for (const CompressedEntry& compressed : *pEntries) {
-    pFailures->insert(pFailures->end(), compressed.m_failures.begin(), compressed.m_failures.end());
-  }
-  if (!bStarted) {
-    pFailures->push_back(SfxFailure{CString(), output, "the threads for -j cannot be started; try -j 1"});
-    return SFX_ERR_WRITE_OUTPUT;
-  }
-  // A thread that stopped because another failed reports SFX_ERR_CANCELLED:
-  // the failure itself is the one to tell.
-  int result = SFX_OK;
-  for (const CompressedEntry& compressed : *pEntries) {
-    if (compressed.m_nResult != SFX_OK && (result == SFX_OK || result == SFX_ERR_CANCELLED)) {
-      result = compressed.m_nResult;
+    if (!compressed.m_status.IsOk() && (result.IsOk() || result.Is(Status::kInterrupted))) {
+      result = compressed.m_status;
     }
   }
   return result;
 }
 
-int InstallerBuild::AppendStreams(const std::vector<CompressedEntry>& entries, CFile& file,
-                                  std::vector<SfxFailure>* pFailures) {
+Status InstallerBuild::AppendStreams(const std::vector<CompressedEntry>& entries, CFile& file) {
   std::vector<unsigned char> buffer(m_request.m_nStepSize);
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (IsInterrupted()) return SFX_ERR_CANCELLED;
+    if (IsInterrupted()) return Status(Status::kInterrupted, m_request.m_strOutput, "interrupted");
     const CompressedEntry& compressed = entries[i];
+    SfxEntry& entry = m_table.m_entries[i];
     try {
       uint64_t nOffset = file.GetPosition();
       // The count made while compressing has stopped such a build already;
       // this holds the streams to the limit whatever that count saw.
       if (nOffset > m_request.m_nMaxStreamOffset) {
         m_bOverLimit = true;
-        return SFX_ERR_CANCELLED;
+        return Status(Status::kInterrupted, m_request.m_strOutput, "over the limit");
       }
       CFile stream(m_pEnv);
-      CFileException error;
-      if (!stream.Open(compressed.m_strPath, CFile::modeRead, &error)) throw error;
+      Status status = stream.TryOpen(compressed.m_strPath, CFile::modeRead);
+      if (!status.IsOk()) return status;
       uint64_t nCopied = 0;
       while (unsigned nRead = stream.Read(buffer.data(), m_request.m_nStepSize)) {
         file.Write(buffer.data(), nRead);
         nCopied += nRead;
       }
       stream.Close();
-      if (nCopied != compressed.m_entry.m_nCompressedSize) {
-        pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, compressed.m_strPath, "changed while it was kept"});
-        return SFX_ERR_WRITE_OUTPUT;
+      if (nCopied != entry.m_nCompressedSize) {
+        return Status(Status::kIoError, compressed.m_strPath, "changed while it was kept");
       }
-      m_archive.SetEntryLayout(static_cast<int>(i), compressed.m_entry, static_cast<uint32_t>(nOffset));
+      entry.m_nOffset = static_cast<uint32_t>(nOffset);
     } catch (const CFileException& failure) {
-      pFailures->push_back(SfxFailure{compressed.m_entry.m_strName, failure.m_strFileName, failure.m_strReason});
-      return SFX_ERR_WRITE_OUTPUT;
+      return failure.GetStatus();
     }
   }
-  int result = m_archive.WriteDirectory(file);
-  pFailures->insert(pFailures->end(), m_archive.GetFailures().begin(), m_archive.GetFailures().end());
-  return result;
+  return m_builder.WriteDirectory(file);
 }
 
-int InstallerBuild::WriteInstaller(const std::vector<unsigned char>& stub, CFile& file,
-                                   std::vector<SfxFailure>* pFailures) {
+Status InstallerBuild::WriteInstaller(const std::vector<unsigned char>& stub, CFile& file) {
+  Status status;
   try {
     if (!stub.empty()) file.Write(stub.data(), static_cast<unsigned>(stub.size()));
   } catch (const CFileException& failure) {
-    pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
-    return SFX_ERR_WRITE_OUTPUT;
+    return failure.GetStatus();
   }
-  int nCount = m_archive.GetEntryCount();
-  int result = SFX_ERR_WRITE_OUTPUT;
+  int nCount = m_table.m_nEntries;
   if (m_request.m_nJobs <= 1 || nCount == 1) {
-    ProgressRelay relay{this, &m_archive, &file, -1, true};
-    result = m_archive.WriteArchive(file, RelayProgress, &relay);
-    *pFailures = m_archive.GetFailures();
+    for (int i = 0; i < nCount && status.IsOk(); ++i) status = CompressEntry(m_builder, i, file);
+    if (status.IsOk()) status = m_builder.WriteDirectory(file);
   } else {
     std::vector<CompressedEntry> entries(static_cast<size_t>(nCount));
-    result = CompressInParallel(std::min(m_request.m_nJobs, nCount), &entries, pFailures);
-    if (result == SFX_OK) result = AppendStreams(entries, file, pFailures);
+    status = CompressInParallel(std::min(m_request.m_nJobs, nCount), &entries);
+    if (status.IsOk()) status = AppendStreams(entries, file);
     for (const CompressedEntry& compressed : entries) {
       if (!compressed.m_strPath.IsEmpty()) m_pEnv->RemoveFile(compressed.m_strPath);
     }
@@ -416,64 +380,53 @@ int InstallerBuild::WriteInstaller(const std::vector<unsigned char>& stub, CFile
   try {
     file.Close();
   } catch (const CFileException& failure) {
-    if (result == SFX_BUILD_COMPLETE) {
-      pFailures->push_back(SfxFailure{CString(), failure.m_strFileName, failure.m_strReason});
-      result = SFX_ERR_WRITE_OUTPUT;
-    }
+    if (status.IsOk()) status = failure.GetStatus();
   }
-  return result;
+  return status;
 }
 
-BuildOutcome InstallerBuild::Run() {
+Status InstallerBuild::AsUserSees(const Status& failure, const CString& temporary) const {
+  const CString& output = m_request.m_strOutput;
+  CString path = failure.GetFile() == temporary ? output : failure.GetFile();
+  CString subject = output;
+  if (!path.IsEmpty() && path != output) subject += ": " + path;
+  return failure.About(subject);
+}
+
+Status InstallerBuild::Run() {
   std::vector<unsigned char> stub;
-  if (!CheckOutput() || !AddFiles() || !CheckOutputIsNoInput() || !LoadStub(&stub) || !CheckRequiredNames()) {
-    return m_outcome;
-  }
+  Status status = CheckOutput();
+  if (status.IsOk()) status = AddFiles();
+  if (status.IsOk()) status = CheckOutputIsNoInput();
+  if (status.IsOk()) status = LoadStub(&stub);
+  if (status.IsOk()) status = CheckRequiredNames();
+  if (!status.IsOk()) return status;
   m_nStubSize = stub.size();
 
   const CString& output = m_request.m_strOutput;
   CString temporary;
-  int result = SFX_ERR_WRITE_OUTPUT;
-  std::vector<SfxFailure> failures;
   {
     CFile file(m_pEnv);
-    CString reason;
-    if (!CreateTemporaryFile(&file, &temporary, &reason)) {
-      Fail(output, reason);
-      return m_outcome;
-    }
-    result = WriteInstaller(stub, file, &failures);
+    status = CreateTemporaryFile(&file, &temporary);
+    if (!status.IsOk()) return status;
+    status = WriteInstaller(stub, file);
   }
-  if (result == SFX_BUILD_COMPLETE && !IsInterrupted()) {
-    if (OsError error = m_pEnv->RenameFile(temporary, output)) {
-      m_pEnv->RemoveFile(temporary);
-      Fail(output, "cannot be replaced (" + m_pEnv->DescribeError(error) + ")");
-      return m_outcome;
-    }
-    m_outcome.m_status = BuildStatus::kBuilt;
-    m_outcome.m_nEntries = m_archive.GetEntryCount();
-    return m_outcome;
+  if (status.IsOk() && !IsInterrupted()) {
+    status = m_pEnv->RenameFile(temporary, output);
+    if (status.IsOk()) return status;
+    m_pEnv->RemoveFile(temporary);
+    return status.About(output).Explain("cannot be replaced");
   }
   m_pEnv->RemoveFile(temporary);
   if (m_bOverLimit && !IsInterrupted()) {
-    Fail(output, "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must "
-                 "start below 2 GiB); the build stopped there and OUTPUT is as it was");
-    return m_outcome;
+    return Status(Status::kInvalidArgument, output,
+                  "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must "
+                  "start below 2 GiB); the build stopped there and OUTPUT is as it was");
   }
-  if (result == SFX_ERR_CANCELLED || IsInterrupted()) {
-    m_outcome.m_status = BuildStatus::kInterrupted;
-    return m_outcome;
-  }
-  // The installer's temporary file is told as OUTPUT: the user never named it.
-  for (const SfxFailure& failure : failures) {
-    CString path = failure.m_strPath == temporary ? output : failure.m_strPath;
-    CString subject = output;
-    if (!path.IsEmpty() && path != output) subject += ": " + path;
-    Fail(subject, failure.m_strReason);
-  }
-  return m_outcome;
+  if (status.Is(Status::kInterrupted) || IsInterrupted()) return Status(Status::kInterrupted, output, "interrupted");
+  return AsUserSees(status, temporary);
 }
 
 }  // namespace
 
-BuildOutcome BuildInstaller(Env* env, const InstallerRequest& request) { return InstallerBuild(env, request).Run(); }
+Status BuildInstaller(Env* env, const InstallerRequest& request) { return InstallerBuild(env, request).Run(); }

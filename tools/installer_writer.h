@@ -1,6 +1,8 @@
 // BuildInstaller: sfxpack's build. Writes an installer, a stub followed by
 // an archive of files, and puts it in place at OUTPUT as a whole. Every file
-// operation goes through the Env it is given.
+// operation goes through the Env it is given. It works with the archive's
+// builder (sfx/sfx_builder.h) directly: each source is opened once, when it
+// is added, and compressed from that open file.
 //
 // Nothing of the user's is lost or touched: the installer is written into a
 // new temporary file OUTPUT.~N.partial beside OUTPUT, created exclusively
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "framework/env.h"
+#include "framework/status.h"
 #include "framework/string.h"
 #include "sfx/sfx_format.h"
 
@@ -36,13 +39,16 @@ struct InstallerRequest {
   // The text that ends the refusal of a payload without m_requiredNames:
   // how to build anyway.
   CString m_strRequiredNamesHint;
+  // The reason told, of OUTPUT, when the program holds no stub resource
+  // m_nStubId.
+  CString m_strMissingStubReason;
   // Every stream must start at or below this offset: the stub and the
   // compressed data in front of the last stream must stay within it. The
   // build stops as soon as they pass it. SFX_MAX_OFFSET, the format's limit;
   // tests lower it.
   uint64_t m_nMaxStreamOffset = SFX_MAX_OFFSET;
   int m_nJobs = 1;               // entries compressed at a time
-  unsigned m_nStepSize = SFX_BUFFER_SIZE;  // see CSfxArchive::SetStepSize
+  unsigned m_nStepSize = SFX_BUFFER_SIZE;  // see CSfxTransfer::SetStepSize
   // Told of each entry's progress (the SFX_CB_ codes, with the data they
   // name). With more than one job it is called from several threads at
   // once, and must be safe for that. May be null.
@@ -54,40 +60,26 @@ struct InstallerRequest {
   std::function<bool()> m_isInterrupted;
 };
 
-enum class BuildStatus {
-  kBuilt,        // OUTPUT is the new installer
-  kFailed,       // the failures say why; OUTPUT is as it was
-  kNoStub,       // the program has no stub of id m_nStubId; OUTPUT is as it was
-  kInterrupted,  // m_isInterrupted said so; OUTPUT is as it was
-};
-
-// One failure, for one line to the user: what it concerns and the reason,
-// the system's own where the system reported it. The subject is a file the
-// user named (OUTPUT, the stub, a source); for a failure while the installer
-// was being written it is OUTPUT followed by ": " and the file that failed,
-// when that is another than the installer's own temporary file.
-struct BuildFailure {
-  CString m_strSubject;
-  CString m_strReason;
-};
-
-struct BuildOutcome {
-  BuildStatus m_status = BuildStatus::kFailed;
-  int m_nEntries = 0;                    // the entries of the installer built
-  std::vector<BuildFailure> m_failures;  // in the order they happened
-};
-
 // Builds the installer `request` describes, through `env`, in this order,
 // stopping at the first failure, and writing nothing before the installer's
 // temporary file: OUTPUT's folder must exist and OUTPUT must be nothing a
 // build may not replace (a folder, a pipe, a device); each file is added as
 // an entry, stored under its bare name in the code page of names
 // (framework/name_codepage.h): refused when it is a folder, when the code
-// page cannot hold its name, or as CSfxArchive::AddFile refuses; OUTPUT must
+// page cannot hold its name, or as CSfxBuilder::AddFile refuses; OUTPUT must
 // be none of the inputs and not the stub (the same file, under any name);
 // the stub is loaded: a stub file must be a Windows program (MZ and PE
 // headers) that carries no archive of its own; the payload must hold the
 // required names; the installer is written into a temporary file, the build
 // stopping as soon as the compressed data passes the offset limit, and
-// renamed over OUTPUT. Throws nothing.
-BuildOutcome BuildInstaller(Env* env, const InstallerRequest& request);
+// renamed over OUTPUT.
+//
+// Returns OK when OUTPUT is the new installer, of request.m_files.size()
+// entries. Otherwise OUTPUT is as it was: kInterrupted when
+// m_isInterrupted said so; kNotFound, with m_strMissingStubReason, when the
+// program has no stub of id m_nStubId; else the first failure. A failure
+// names a file the user named (OUTPUT, the stub, a source); for a failure
+// while the installer was being written it is OUTPUT followed by ": " and
+// the file that failed, when that is another than the installer's own
+// temporary file. Throws nothing.
+Status BuildInstaller(Env* env, const InstallerRequest& request);

@@ -1,6 +1,9 @@
 // Running work on several threads, for sfxpack's -j. The engine's objects
-// are not shared between threads: each worker uses archive objects of its
-// own, and what workers share is guarded by a std::mutex.
+// are not shared between threads: each worker uses an archive object, or a
+// transfer and a builder, of its own (one builder's table may be shared when
+// each worker writes only its own entries' slots), and what else workers
+// share is guarded by a std::mutex or atomic. The Env is safe for this
+// (framework/env.h).
 #pragma once
 
 #include <functional>

@@ -1,9 +1,9 @@
-// sfxpack: the command-line tool around the installer archive.
-//   sfxpack build [options] -o OUTPUT [--stub STUB | --arch x86|x64] FILE|@LIST...
-//   sfxpack list [options] ARCHIVE
-//   sfxpack extract [options] ARCHIVE DIR [NAME...]
-//   sfxpack verify [options] ARCHIVE
-// Every command parses its options alike (tools/option_parser.h). Exit
+// sfxpack: the command-line tool around the installer archive: build, list,
+// extract and verify. The commands, their synopses, help texts and options
+// are one table, Commands() below; the help and the usage errors are made
+// from it, so a command is added there and nowhere else (its Run function
+// beside the others). Every command parses its options alike
+// (tools/option_parser.h). Exit
 // status: 0 on success, 1 when the work failed, 2 for a wrong command line,
 // 130/143 when interrupted (Windows: 1). Every failure prints one line on
 // stderr naming the file and the reason; results go to stdout, and a failed
@@ -218,25 +218,19 @@ void OnBuildProgress(int code, void* data, void* user) { ShowProgress(static_cas
 // Tells the user how the build ended; returns the exit status. A built
 // installer's inputs that were named with a folder are told with the bare
 // name they are stored under.
-int ReportBuild(const InstallerRequest& request, const CString& arch, const Options& options,
-                const BuildOutcome& outcome) {
+int ReportBuild(const InstallerRequest& request, const Options& options, const Status& status) {
   const CString& output = request.m_strOutput;
-  if (outcome.m_status == BuildStatus::kBuilt) {
+  if (status.IsOk()) {
     if (options.bQuiet) return kExitOk;
     for (const CString& file : request.m_files) {
       CString name = Env::Default()->GetBareName(file);
       if (name != file) std::printf("%s: stored as %s\n", file.GetString(), name.GetString());
     }
-    std::printf("%s: %s\n", output.GetString(), CountOfFiles(outcome.m_nEntries).GetString());
+    std::printf("%s: %s\n", output.GetString(), CountOfFiles(static_cast<int>(request.m_files.size())).GetString());
     return kExitOk;
   }
-  if (outcome.m_status == BuildStatus::kInterrupted) {
-    return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
-  }
-  if (outcome.m_status == BuildStatus::kNoStub) {
-    Report(output, "this sfxpack has no built-in " + arch + " stub; name one with --stub STUB");
-  }
-  for (const BuildFailure& failure : outcome.m_failures) Report(failure.m_strSubject, failure.m_strReason);
+  if (status.Is(Status::kInterrupted)) return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
+  Report(status.GetFile(), status.GetReason());
   return kExitFailure;
 }
 
@@ -260,6 +254,7 @@ int RunBuild(const ParsedCommandLine& line, const Options& options) {
     return kExitFailure;
   }
   request.m_nStubId = arch == "x64" ? kStubIdX64 : kStubIdX86;
+  request.m_strMissingStubReason = "this sfxpack has no built-in " + arch + " stub; name one with --stub STUB";
   if (request.m_strStub.IsEmpty() && !line.Has("any-payload")) {
     request.m_requiredNames.assign(std::begin(kProductFiles), std::end(kProductFiles));
     request.m_strRequiredNamesHint =
@@ -272,9 +267,9 @@ int RunBuild(const ParsedCommandLine& line, const Options& options) {
   request.m_pfnProgress = OnBuildProgress;
   request.m_pProgressUser = &shared;
   request.m_isInterrupted = [] { return InterruptExitCode() != 0; };
-  BuildOutcome outcome = BuildInstaller(Env::Default(), request);
+  Status status = BuildInstaller(Env::Default(), request);
   shared.m_bar.Finish();
-  return ReportBuild(request, arch, options, outcome);
+  return ReportBuild(request, options, status);
 }
 
 // A last line for a signed installer: who signed it, as far as its
@@ -353,9 +348,9 @@ bool CreateFolders(Env* env, const CString& folder) {
   if (folder.IsEmpty() || env->FolderExists(folder)) return true;
   CString parent = FolderOf(env, folder);
   if (parent != folder && !CreateFolders(env, parent)) return false;
-  if (OsError error = env->CreateFolder(folder)) {
-    if (env->FolderExists(folder)) return true;
-    Report(folder, "cannot be created (" + env->DescribeError(error) + ")");
+  Status status = env->CreateFolder(folder);
+  if (!status.IsOk() && !env->FolderExists(folder)) {
+    Report(folder, status.Explain("cannot be created").GetReason());
     return false;
   }
   return true;
@@ -468,7 +463,7 @@ int RunExtract(const ParsedCommandLine& line, const Options& options) {
     std::vector<int> missing;
     for (int index : indices) {
       FileIdentity existing;
-      if (env.GetPathIdentity(env.JoinPath(folder, archive.GetEntry(index).m_strName), &existing) == 0) {
+      if (env.GetPathIdentity(env.JoinPath(folder, archive.GetEntry(index).m_strName), &existing).IsOk()) {
         ++nKept;
       } else {
         missing.push_back(index);
@@ -498,7 +493,7 @@ int RunVerify(const ParsedCommandLine& line, const Options& options) {
   std::vector<int> indices;
   if (!ReadArchive(&archive, path)) return kExitFailure;
   for (int i = 0; i < archive.GetEntryCount(); ++i) indices.push_back(i);
-  int result = ExtractSelected(&discard, archive, path, indices, "verify", options);
+  int result = ExtractSelected(&discard, archive, path, indices, DiscardEnv::kDiscardFolder, options);
   if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) return ReportInterrupt(path, "not verified");
   if (result != SFX_OK) {
     Report(path, "is not intact");
@@ -523,6 +518,18 @@ const std::vector<Command>& Commands() {
       {"verify", kVerifySynopsis, kVerifyHelp, {kJobs, kQuiet, kCodePage}, RunVerify},
   };
   return commands;
+}
+
+// The commands' names, as in "build, list, extract or verify" with
+// `lastJoin` "or".
+CString CommandNames(const char* lastJoin) {
+  const std::vector<Command>& commands = Commands();
+  CString names;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (i != 0) names += i + 1 == commands.size() ? CString(" ") + lastJoin + " " : CString(", ");
+    names += commands[i].name;
+  }
+  return names;
 }
 
 const Command* FindCommand(const CString& name) {
@@ -590,7 +597,7 @@ int RunCommandLine(const std::vector<CString>& args) {
       return kExitOk;
     }
     const Command* command = FindCommand(args[1]);
-    if (command == nullptr || args.size() > 2) return UsageError("help takes one COMMAND: build, list, extract or verify");
+    if (command == nullptr || args.size() > 2) return UsageError("help takes one COMMAND: " + CommandNames("or"));
     PrintHelp(command);
     return kExitOk;
   }
@@ -601,7 +608,7 @@ int RunCommandLine(const std::vector<CString>& args) {
   const Command* command = FindCommand(first);
   if (command == nullptr) {
     return UsageError(first[0] == '-' ? "unknown option " + first + " before the COMMAND"
-                                      : "unknown command " + first + "; the commands are build, list, extract and verify");
+                                      : "unknown command " + first + "; the commands are " + CommandNames("and"));
   }
   ParsedCommandLine line;
   CString problem = ParseCommandLine(std::vector<CString>(args.begin() + 1, args.end()), command->options, &line);

@@ -124,7 +124,8 @@ TEST_F(CFileTest, TheFaultDoubleFailsTheNthWriteWithAFileException) {
     file.Write("c", 1);
     FAIL() << "the third write should fail";
   } catch (const CFileException& error) {
-    EXPECT_EQ(error.m_lOsError, FaultyEnv::kInjectedError);
+    EXPECT_EQ(error.m_lOsError, FaultyEnv::kInjectedCode);
+    EXPECT_TRUE(error.GetStatus().Is(Status::kNoSpace)) << error.GetErrorMessage();
     EXPECT_EQ(error.m_strFileName, m_strPath.c_str());
   }
   file.Write("d", 1);  // only the n-th fails

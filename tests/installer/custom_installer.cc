@@ -34,9 +34,9 @@ std::string BuildCustomInstaller(const std::string& folder, const std::vector<Cu
   for (const CustomEntry& entry : entries) {
     const std::string path = sources + "\\" + entry.strName;
     if (!WriteWholeFile(path, entry.strContent)) return std::string();
-    CString reason;
-    if (!archive.AddFile(path.c_str(), &reason)) {
-      ADD_FAILURE() << "cannot add " << path << ": " << reason.GetString();
+    if (!archive.AddFile(path.c_str())) {
+      ADD_FAILURE() << "cannot add " << path << ": "
+                    << (archive.GetFailures().empty() ? "" : archive.GetFailures()[0].m_strReason.GetString());
       return std::string();
     }
   }

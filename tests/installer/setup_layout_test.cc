@@ -42,30 +42,59 @@ bool Contains(const RECT& outer, const RECT& inner) {
          inner.bottom <= outer.bottom;
 }
 
-BOOL CALLBACK MatchBitmapStatic(HWND hWnd, LPARAM lParam) {
-  char className[32] = "";
-  GetClassNameA(hWnd, className, sizeof className);
-  if (lstrcmpiA(className, "Static") != 0 || (GetWindowLongA(hWnd, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP) {
-    return TRUE;
-  }
-  *reinterpret_cast<HWND*>(lParam) = hWnd;
-  return FALSE;
+// Where the Setup page's template puts the picture control of the banner:
+// its top-left corner, in dialog units (control 11 of IDD_SETUP).
+const int kBannerLeftDlu = 33;
+const int kBannerTopDlu = 23;
+
+// The pages' font, 8 point "MS Shell Dlg" on this screen; the caller
+// deletes it.
+HFONT CreatePageFont(HDC hDC) {
+  return CreateFontA(-MulDiv(8, GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                     "MS Shell Dlg");
 }
 
-// The picture control that shows the banner.
+// `xDlu`, `yDlu` dialog units as pixels, worked out from the pages' font as
+// the system defines dialog units: a quarter of the font's average
+// character width (of the 52 letters) and an eighth of its height.
+POINT DialogUnitsToPixels(int xDlu, int yDlu) {
+  HDC hDC = GetDC(nullptr);
+  HFONT hFont = CreatePageFont(hDC);
+  HGDIOBJ hOld = SelectObject(hDC, hFont);
+  SIZE letters = {};
+  GetTextExtentPoint32A(hDC, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(hDC, &metrics);
+  SelectObject(hDC, hOld);
+  DeleteObject(hFont);
+  ReleaseDC(nullptr, hDC);
+  int nBaseX = (letters.cx / 26 + 1) / 2;
+  return POINT{MulDiv(xDlu, nBaseX, 4), MulDiv(yDlu, metrics.tmHeight, 8)};
+}
+
+// The window that holds the point where the template puts the banner's
+// control, a few pixels inside its corner (room for the rounding of dialog
+// units); null if none.
 HWND FindBanner(HWND hSetup) {
-  HWND hBanner = nullptr;
-  EnumChildWindows(hSetup, MatchBitmapStatic, reinterpret_cast<LPARAM>(&hBanner));
-  return hBanner;
+  POINT corner = DialogUnitsToPixels(kBannerLeftDlu, kBannerTopDlu);
+  POINT inside = {corner.x + 8, corner.y + 8};
+  HWND hFound = ChildWindowFromPointEx(hSetup, inside, CWP_SKIPINVISIBLE);
+  return hFound == hSetup ? nullptr : hFound;
+}
+
+// True when `hWnd` is a picture control showing a bitmap.
+bool IsBitmapStatic(HWND hWnd) {
+  char className[32] = "";
+  GetClassNameA(hWnd, className, sizeof className);
+  return lstrcmpiA(className, "Static") == 0 && (GetWindowLongA(hWnd, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
 }
 
 // The room `text` takes in the pages' font (8 point "MS Shell Dlg" on this
 // screen), wrapped at `nWidth` pixels as a left-aligned static text wraps.
 SIZE TextRoom(const std::string& text, int nWidth) {
   HDC hDC = GetDC(nullptr);
-  HFONT hFont = CreateFontA(-MulDiv(8, GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_DONTCARE, FALSE, FALSE,
-                            FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH, "MS Shell Dlg");
+  HFONT hFont = CreatePageFont(hDC);
   HGDIOBJ hOld = SelectObject(hDC, hFont);
   RECT rect = {0, 0, nWidth, 0};
   DrawTextA(hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
@@ -93,7 +122,8 @@ TEST_P(InstructionsTest, AreWhollyReadableAndClearOfTheBanner) {
   HWND hSetup = run.StartAndOpenSetup();
   ASSERT_NE(hSetup, nullptr);
   HWND hBanner = FindBanner(hSetup);
-  ASSERT_NE(hBanner, nullptr);
+  ASSERT_NE(hBanner, nullptr) << "no control where the template puts the banner";
+  EXPECT_TRUE(IsBitmapStatic(hBanner)) << "the control there shows no bitmap";
   HWND hText = FindControl(hSetup, IDC_INSTRUCTIONS);
   RECT client;
   GetClientRect(hSetup, &client);

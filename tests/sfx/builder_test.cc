@@ -178,15 +178,18 @@ TEST_F(BuilderTest, TheBareNameFollowsTheLastSeparator) {
 TEST_F(BuilderTest, AddFileRefusesAndLeavesTheTableUnchanged) {
   ASSERT_TRUE(m_archive.AddFile(Source("Data.BIN", "one").c_str()));
   TempDir other;
-  CString reason;
-  EXPECT_FALSE(m_archive.AddFile(PutFile(other, "data.bin", "two").c_str(), &reason));
-  EXPECT_NE(std::string(reason).find("already taken"), std::string::npos) << reason.GetString();
-  EXPECT_FALSE(m_archive.AddFile(m_sources.File("missing.txt").c_str(), &reason));
-  EXPECT_NE(std::string(reason).find("cannot be opened"), std::string::npos) << reason.GetString();
+  // Why the last AddFile refused, from the failures it recorded.
+  auto reason = [&]() -> std::string {
+    return m_archive.GetFailures().size() == 1 ? m_archive.GetFailures()[0].m_strReason.GetString() : "";
+  };
+  EXPECT_FALSE(m_archive.AddFile(PutFile(other, "data.bin", "two").c_str()));
+  EXPECT_NE(reason().find("already taken"), std::string::npos) << reason();
+  EXPECT_FALSE(m_archive.AddFile(m_sources.File("missing.txt").c_str()));
+  EXPECT_NE(reason().find("cannot be opened"), std::string::npos) << reason();
   EXPECT_FALSE(m_archive.AddFile(m_sources.Path().c_str())) << "a folder is not a file";
 #if !defined(_WIN32)
-  EXPECT_FALSE(m_archive.AddFile(Source("a<b.txt", "x").c_str(), &reason));
-  EXPECT_NE(std::string(reason).find("does not allow"), std::string::npos);
+  EXPECT_FALSE(m_archive.AddFile(Source("a<b.txt", "x").c_str()));
+  EXPECT_NE(reason().find("does not allow"), std::string::npos);
   EXPECT_FALSE(m_archive.AddFile(Source("trailing.", "x").c_str()));
 #endif
   EXPECT_EQ(m_archive.GetEntryCount(), 1);
@@ -201,9 +204,9 @@ TEST_F(BuilderTest, AddFileRefusesAFileOf4GiBOrMore) {
   std::string almost = Source("almost.bin", "0123456789");
   env.PretendLarger(big, (uint64_t{1} << 32) - 10);
   env.PretendLarger(almost, (uint64_t{1} << 32) - 11);
-  CString reason;
-  EXPECT_FALSE(archive.AddFile(big.c_str(), &reason));
-  EXPECT_EQ(reason, "is 4 GiB or longer");
+  EXPECT_FALSE(archive.AddFile(big.c_str()));
+  ASSERT_EQ(archive.GetFailures().size(), 1u);
+  EXPECT_EQ(archive.GetFailures()[0].m_strReason, "is 4 GiB or longer");
   ASSERT_TRUE(archive.AddFile(almost.c_str()));
   EXPECT_EQ(archive.GetEntry(0).m_nSize, 0xFFFFFFFFu);
   EXPECT_EQ(archive.GetEntryCount(), 1);

@@ -118,13 +118,13 @@ TEST_F(ExtractTest, AnOutputThatCannotBeCreatedFailsOnlyThatEntry) {
 TEST_F(ExtractTest, ATemporaryNameTakenAndGoneAgainIsPassedOver) {
   struct TakenOnce : FaultyEnv {
     std::string m_strTaken;
-    OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
+    Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
       if ((flags & kCreateNew) != 0 && m_strTaken.empty()) {
         m_strTaken = path;
 #if defined(_WIN32)
-        return ERROR_FILE_EXISTS;
+        return SystemErrorStatus(path, ERROR_FILE_EXISTS);
 #else
-        return EEXIST;
+        return SystemErrorStatus(path, EEXIST);
 #endif
       }
       return FaultyEnv::OpenFile(path, flags, pFile);
@@ -144,8 +144,8 @@ TEST_F(ExtractTest, TheArchiveCannotBeReopened) {
   // The directory read opens the file once; the data open comes second.
   struct FailSecondOpen : FaultyEnv {
     int m_nOpens = 0;
-    OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
-      if (++m_nOpens == 2) return kInjectedError;
+    Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
+      if (++m_nOpens == 2) return InjectedFailure(path);
       return FaultyEnv::OpenFile(path, flags, pFile);
     }
   } failing;
@@ -167,7 +167,7 @@ TEST_F(ExtractTest, AnArchiveUsedOpenIsReadFromThatFileWhateverHappensToItsName)
   HandArchive other{"MZ-other-stub"};
   other.Add("a.txt", "another installer's file");
   const std::string renamed = m_strArchive + ".old";
-  if (Env::Default()->RenameFile(m_strArchive.c_str(), renamed.c_str()) == 0) {
+  if (Env::Default()->RenameFile(m_strArchive.c_str(), renamed.c_str()).IsOk()) {
     PutFile(m_archiveDir, "setup.exe", other.Bytes());
   }
   // Every read goes to the held file: its five entries, its contents.
@@ -184,9 +184,9 @@ TEST_F(ExtractTest, AnArchiveHeldOpenCannotBeWrittenRenamedOrDeleted) {
   ASSERT_TRUE(held.Open(m_strArchive.c_str(), CFile::modeRead | CFile::shareDenyWrite));
   CFile writer;
   EXPECT_FALSE(writer.Open(m_strArchive.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::modeCreate));
-  EXPECT_EQ(Env::Default()->RenameFile(m_strArchive.c_str(), (m_strArchive + ".old").c_str()),
-            static_cast<OsError>(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(Env::Default()->RemoveFile(m_strArchive.c_str()), static_cast<OsError>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Env::Default()->RenameFile(m_strArchive.c_str(), (m_strArchive + ".old").c_str()).GetSystemCode(),
+            static_cast<long>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Env::Default()->RemoveFile(m_strArchive.c_str()).GetSystemCode(), static_cast<long>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(ReadWholeFile(m_strArchive), m_hand.Bytes());
 }
 #endif
@@ -291,7 +291,7 @@ TEST_F(ExtractTest, AFullDiskFailsThatEntryAndRemovesItsPartialFile) {
   EXPECT_EQ(archive.GetFailures()[0].m_strEntry, "second.bin");
   // The reason says what failed and, in the system's words, why.
   EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find("writing failed"), std::string::npos);
-  EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find(SystemMessage(FaultyEnv::kInjectedError)),
+  EXPECT_NE(std::string(archive.GetFailures()[0].m_strReason).find(SystemMessage(FaultyEnv::kInjectedCode)),
             std::string::npos)
       << archive.GetFailures()[0].m_strReason;
   EXPECT_EQ(ReadWholeFile(m_out.File("first.bin")), MixedContent(50000, 1));

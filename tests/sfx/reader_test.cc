@@ -190,7 +190,7 @@ TEST_F(ReaderTest, AFailingReadIsRefusedNotThrown) {
     EXPECT_EQ(archive.GetEntryCount(), 0) << "read " << n;
     ASSERT_EQ(archive.GetFailures().size(), 1u) << "read " << n;
     const std::string reason = archive.GetFailures()[0].m_strReason.GetString();
-    EXPECT_NE(reason.find(env.DescribeError(FaultyEnv::kInjectedError).GetString()), std::string::npos)
+    EXPECT_NE(reason.find(SystemMessage(FaultyEnv::kInjectedCode)), std::string::npos)
         << "read " << n << ": " << reason;
   }
 }

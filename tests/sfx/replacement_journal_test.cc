@@ -71,8 +71,7 @@ class ReplacementJournalTest : public ::testing::Test {
     const char* names[] = {"Program.exe", "Help.txt", "Settings.ini"};
     for (int i = 0; i < 3; ++i) {
       std::string temporary = NewTemporary(i, std::string("new ") + names[i]);
-      CString failedPath;
-      if (journal.PutInPlace(temporary.c_str(), Path(names[i]).c_str(), &failedPath) != 0) {
+      if (!journal.PutInPlace(temporary.c_str(), Path(names[i]).c_str()).IsOk()) {
         Env::Default()->RemoveFile(temporary.c_str());
         return i;
       }
@@ -114,8 +113,7 @@ TEST_F(ReplacementJournalTest, RollBackRemovesTheFolderThisRunMade) {
   journal.Start(fresh.c_str(), true);
   std::string temporary = fresh + PathSeparator() + "~sfx0.partial";
   WriteWholeFile(temporary, "new");
-  CString failedPath;
-  ASSERT_EQ(journal.PutInPlace(temporary.c_str(), (fresh + PathSeparator() + "a.txt").c_str(), &failedPath), 0);
+  ASSERT_TRUE(journal.PutInPlace(temporary.c_str(), (fresh + PathSeparator() + "a.txt").c_str()).IsOk());
   EXPECT_TRUE(journal.RollBack().empty());
   EXPECT_FALSE(PathExists(fresh));
 }

@@ -4,7 +4,8 @@
 // one path. It counts every call, so a test can derive fault positions from
 // a clean run instead of copying them from today's call order. It can also
 // make one file look larger than it is, so that size and offset limits can
-// be tried without writing gigabytes.
+// be tried without writing gigabytes. It keeps counts without a lock: one
+// thread at a time (SerialEnv serves a build of several threads).
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,11 @@ class FaultyEnv : public EnvWrapper {
   // The kinds of calls that can be counted and failed.
   enum Operation { kOpen, kRead, kWrite, kSeek, kClose, kRemove, kRename, kOperationCount };
 
-  // The error number that injected failures report: the platform's "disk
-  // full".
-  static const OsError kInjectedError;
+  // The system's error number that injected failures carry: the
+  // platform's "disk full" (a failure of kind Status::kNoSpace).
+  static const long kInjectedCode;
+  // The failure injected into a call concerning `file`.
+  static Status InjectedFailure(const CString& file) { return SystemErrorStatus(file, kInjectedCode); }
 
   explicit FaultyEnv(Env* base = Env::Default()) : EnvWrapper(base) {}
 
@@ -44,9 +47,9 @@ class FaultyEnv : public EnvWrapper {
   uint64_t GetBytesRead() const { return m_nBytesRead; }
   int GetWriteCount() const { return GetCount(kWrite); }
 
-  OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
-  OsError RemoveFile(const char* path) override;
-  OsError RenameFile(const char* from, const char* to) override;
+  Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
+  Status RemoveFile(const char* path) override;
+  Status RenameFile(const char* from, const char* to) override;
 
  private:
   friend class FaultyFile;

@@ -56,25 +56,19 @@ std::string FormatInstaller() {
 
 // The system's words for the failure FaultyEnv injects, as a reason ends.
 std::string InjectedReason() {
-  return "(" + std::string(Env::Default()->DescribeError(FaultyEnv::kInjectedError).GetString()) + ")";
+  return "(" + std::string(FaultyEnv::InjectedFailure("").GetReason().GetString()) + ")";
 }
 
-// The outcome's lines, for a failure message.
-std::string Lines(const BuildOutcome& outcome) {
-  std::string lines;
-  for (const BuildFailure& failure : outcome.m_failures) {
-    lines += "\n  " + std::string(failure.m_strSubject.GetString()) + ": " + failure.m_strReason.GetString();
-  }
-  return lines;
+// The outcome's line, for a failure message.
+std::string Lines(const Status& status) { return "\n  " + std::string(status.ToString().GetString()); }
+
+// True when the line that tells the failure holds `text`.
+bool AnyLineHolds(const Status& status, const std::string& text) {
+  return !status.IsOk() && std::string(status.ToString().GetString()).find(text) != std::string::npos;
 }
 
-bool AnyLineHolds(const BuildOutcome& outcome, const std::string& text) {
-  for (const BuildFailure& failure : outcome.m_failures) {
-    std::string line = std::string(failure.m_strSubject.GetString()) + ": " + failure.m_strReason.GetString();
-    if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
+// A build that failed: neither built nor interrupted.
+bool Failed(const Status& status) { return !status.IsOk() && !status.Is(Status::kInterrupted); }
 
 // One build's surroundings, made afresh for each build: the stub and the
 // sources in a folder of their own; in OUTPUT's folder the older installer
@@ -182,8 +176,8 @@ TEST_P(BuildFaultTest, ABuildWithAnyCallFailingKeepsThePromise) {
     Scene scene;
     FaultyEnv faulty;
     SerialEnv env(&faulty);
-    BuildOutcome outcome = BuildInstaller(&env, scene.Request(fault.nJobs));
-    ASSERT_EQ(outcome.m_status, BuildStatus::kBuilt) << Lines(outcome);
+    Status outcome = BuildInstaller(&env, scene.Request(fault.nJobs));
+    ASSERT_TRUE(outcome.IsOk()) << Lines(outcome);
     ASSERT_EQ(ReadWholeFile(scene.Output()), expected) << "the clean build is the installer the format describes";
     scene.CheckSurroundings("", "the clean build");
     nCalls = faulty.GetCount(fault.operation);
@@ -198,7 +192,7 @@ TEST_P(BuildFaultTest, ABuildWithAnyCallFailingKeepsThePromise) {
     FaultyEnv faulty;
     SerialEnv env(&faulty);
     faulty.FailNth(fault.operation, n);
-    BuildOutcome outcome;
+    Status outcome;
     EXPECT_NO_THROW(outcome = BuildInstaller(&env, scene.Request(fault.nJobs))) << label;
     std::optional<SerialEnv::Call> failed;
     if (faulty.GetCount(fault.operation) >= n) failed = env.FindCall(fault.operation, n);
@@ -206,14 +200,12 @@ TEST_P(BuildFaultTest, ABuildWithAnyCallFailingKeepsThePromise) {
 
     std::string leftover;
     if (!failed || IsHarmless(*failed, scene.Output())) {
-      EXPECT_EQ(outcome.m_status, BuildStatus::kBuilt) << label << Lines(outcome);
-      EXPECT_TRUE(outcome.m_failures.empty()) << label << Lines(outcome);
-      EXPECT_EQ(outcome.m_nEntries, 3) << label;
+      EXPECT_TRUE(outcome.IsOk()) << label << Lines(outcome);
       EXPECT_EQ(ReadWholeFile(scene.Output()), expected) << label;
       // A failed remove leaves the very file it was to remove, and no other.
       if (failed && failed->operation == FaultyEnv::kRemove) leftover = scene.NameBesideOutput(failed->strPath);
     } else {
-      EXPECT_EQ(outcome.m_status, BuildStatus::kFailed) << label << ": a failed call must fail the build";
+      EXPECT_TRUE(Failed(outcome)) << label << ": a failed call must fail the build";
       EXPECT_EQ(ReadWholeFile(scene.Output()), kOlderInstaller) << label;
       const std::string file =
           scene.NameBesideOutput(failed->strPath) == temporaryName ? scene.Output() : failed->strPath;
@@ -239,7 +231,7 @@ TEST(InstallerWriterTest, AStubThatFailsToCloseFailsTheBuildNamingTheStub) {
     Scene scene;
     FaultyEnv faulty;
     SerialEnv env(&faulty);
-    ASSERT_EQ(BuildInstaller(&env, scene.Request(1)).m_status, BuildStatus::kBuilt);
+    ASSERT_TRUE(BuildInstaller(&env, scene.Request(1)).IsOk());
     for (int n = 1; std::optional<SerialEnv::Call> call = env.FindCall(FaultyEnv::kClose, n); ++n) {
       if (call->strPath == scene.StubPath()) {
         nStubClose = n;
@@ -252,12 +244,11 @@ TEST(InstallerWriterTest, AStubThatFailsToCloseFailsTheBuildNamingTheStub) {
   FaultyEnv faulty;
   SerialEnv env(&faulty);
   faulty.FailNth(FaultyEnv::kClose, nStubClose);
-  BuildOutcome outcome;
+  Status outcome;
   EXPECT_NO_THROW(outcome = BuildInstaller(&env, scene.Request(1)));
-  EXPECT_EQ(outcome.m_status, BuildStatus::kFailed);
-  ASSERT_EQ(outcome.m_failures.size(), 1u) << Lines(outcome);
-  EXPECT_EQ(std::string(outcome.m_failures[0].m_strSubject.GetString()), scene.StubPath());
-  EXPECT_EQ(std::string(outcome.m_failures[0].m_strReason.GetString()), "closing failed " + InjectedReason());
+  EXPECT_TRUE(Failed(outcome)) << Lines(outcome);
+  EXPECT_EQ(std::string(outcome.GetFile().GetString()), scene.StubPath());
+  EXPECT_EQ(std::string(outcome.GetReason().GetString()), "closing failed " + InjectedReason());
   EXPECT_EQ(ReadWholeFile(scene.Output()), kOlderInstaller);
   scene.CheckSurroundings("", "stub close failed");
 }
@@ -274,9 +265,9 @@ TEST_P(BuildJobsTest, EveryFileOperationGoesThroughTheEnvGiven) {
   ASSERT_FALSE(Env::Default()->FolderExists(madeUpOutputs.c_str()));
   RerootedEnv sources(madeUpSources, scene.SourcesFolder());
   RerootedEnv env(madeUpOutputs, scene.OutputFolder(), &sources);
-  BuildOutcome outcome;
+  Status outcome;
   EXPECT_NO_THROW(outcome = BuildInstaller(&env, Scene::RequestIn(GetParam(), madeUpSources, madeUpOutputs)));
-  ASSERT_EQ(outcome.m_status, BuildStatus::kBuilt) << Lines(outcome);
+  ASSERT_TRUE(outcome.IsOk()) << Lines(outcome);
   EXPECT_EQ(ReadWholeFile(scene.Output()), FormatInstaller());
   scene.CheckSurroundings("", "built through made-up folders");
 }
@@ -297,7 +288,7 @@ TEST_P(BuildJobsTest, AnInterruptAtAnyStepLeavesOutputAsItWas) {
       ++nAsked;
       return false;
     };
-    ASSERT_EQ(BuildInstaller(Env::Default(), request).m_status, BuildStatus::kBuilt);
+    ASSERT_TRUE(BuildInstaller(Env::Default(), request).IsOk());
     nQuestions = nAsked;
   }
   ASSERT_GT(nQuestions, 0) << "the build asks whether it was interrupted";
@@ -308,16 +299,15 @@ TEST_P(BuildJobsTest, AnInterruptAtAnyStepLeavesOutputAsItWas) {
     std::atomic<int> nAsked{0};
     InstallerRequest request = scene.Request(nJobs);
     request.m_isInterrupted = [&] { return ++nAsked >= k; };
-    BuildOutcome outcome;
+    Status outcome;
     EXPECT_NO_THROW(outcome = BuildInstaller(Env::Default(), request)) << label;
     if (k <= nQuestions) {
-      EXPECT_EQ(outcome.m_status, BuildStatus::kInterrupted) << label << Lines(outcome);
+      EXPECT_TRUE(outcome.Is(Status::kInterrupted)) << label << Lines(outcome);
       EXPECT_EQ(ReadWholeFile(scene.Output()), kOlderInstaller) << label;
     } else {
-      EXPECT_EQ(outcome.m_status, BuildStatus::kBuilt) << label << Lines(outcome);
+      EXPECT_TRUE(outcome.IsOk()) << label << Lines(outcome);
       EXPECT_EQ(ReadWholeFile(scene.Output()), expected) << label;
     }
-    EXPECT_TRUE(outcome.m_failures.empty()) << label << Lines(outcome);
     scene.CheckSurroundings("", label);
   }
 }
@@ -369,15 +359,14 @@ TEST_P(BuildLimitTest, StopsAsSoonAsTheCompressedDataPassesTheLimit) {
     if (code == SFX_CB_FILE_BEGIN) ++*static_cast<std::atomic<int>*>(user);
   };
   request.m_pProgressUser = &nBegun;
-  BuildOutcome outcome = BuildInstaller(Env::Default(), request);
+  Status outcome = BuildInstaller(Env::Default(), request);
   if (c.bBuilds) {
-    EXPECT_EQ(outcome.m_status, BuildStatus::kBuilt) << c.label << Lines(outcome);
+    EXPECT_TRUE(outcome.IsOk()) << c.label << Lines(outcome);
     return;
   }
-  EXPECT_EQ(outcome.m_status, BuildStatus::kFailed) << c.label;
-  ASSERT_EQ(outcome.m_failures.size(), 1u) << c.label << Lines(outcome);
-  EXPECT_EQ(std::string(outcome.m_failures[0].m_strSubject.GetString()), dir.File("setup.exe"));
-  EXPECT_EQ(std::string(outcome.m_failures[0].m_strReason.GetString()),
+  EXPECT_TRUE(Failed(outcome)) << c.label << Lines(outcome);
+  EXPECT_EQ(std::string(outcome.GetFile().GetString()), dir.File("setup.exe"));
+  EXPECT_EQ(std::string(outcome.GetReason().GetString()),
             "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must start "
             "below 2 GiB); the build stopped there and OUTPUT is as it was");
   if (nJobs == 1) {

@@ -18,19 +18,19 @@ class RerootedEnv : public EnvWrapper {
   RerootedEnv(const std::string& madeUp, const std::string& real, Env* base = Env::Default())
       : EnvWrapper(base), m_strMadeUp(madeUp), m_strReal(real) {}
 
-  OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
+  Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
     return target()->OpenFile(Real(path).c_str(), flags, pFile);
   }
-  OsError DuplicateFile(const char* from, const char* to) override {
+  Status DuplicateFile(const char* from, const char* to) override {
     return target()->DuplicateFile(Real(from).c_str(), Real(to).c_str());
   }
   bool FolderExists(const char* path) override { return target()->FolderExists(Real(path).c_str()); }
-  OsError CreateFolder(const char* path) override { return target()->CreateFolder(Real(path).c_str()); }
-  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
+  Status CreateFolder(const char* path) override { return target()->CreateFolder(Real(path).c_str()); }
+  Status GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
     return target()->GetPathIdentity(Real(path).c_str(), pIdentity);
   }
-  OsError RemoveFile(const char* path) override { return target()->RemoveFile(Real(path).c_str()); }
-  OsError RenameFile(const char* from, const char* to) override {
+  Status RemoveFile(const char* path) override { return target()->RemoveFile(Real(path).c_str()); }
+  Status RenameFile(const char* from, const char* to) override {
     return target()->RenameFile(Real(from).c_str(), Real(to).c_str());
   }
 

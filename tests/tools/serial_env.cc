@@ -6,34 +6,34 @@ class SerialFile : public EnvFile {
   SerialFile(SerialEnv* env, std::unique_ptr<EnvFile> base, const std::string& path)
       : m_pEnv(env), m_pBase(std::move(base)), m_strPath(path) {}
 
-  OsError Read(void* buffer, size_t count, size_t* pnRead) override {
+  Status Read(void* buffer, size_t count, size_t* pnRead) override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     m_pEnv->Record(FaultyEnv::kRead, m_strPath);
     return m_pBase->Read(buffer, count, pnRead);
   }
-  OsError Write(const void* data, size_t count) override {
+  Status Write(const void* data, size_t count) override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     m_pEnv->Record(FaultyEnv::kWrite, m_strPath);
     return m_pBase->Write(data, count);
   }
-  OsError Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
+  Status Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     m_pEnv->Record(FaultyEnv::kSeek, m_strPath);
     return m_pBase->Seek(offset, origin, pnPosition);
   }
-  OsError GetLength(uint64_t* pnLength) override {
+  Status GetLength(uint64_t* pnLength) override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     return m_pBase->GetLength(pnLength);
   }
-  OsError GetPosition(uint64_t* pnPosition) override {
+  Status GetPosition(uint64_t* pnPosition) override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     return m_pBase->GetPosition(pnPosition);
   }
-  OsError GetIdentity(FileIdentity* pIdentity) override {
+  Status GetIdentity(FileIdentity* pIdentity) override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     return m_pBase->GetIdentity(pIdentity);
   }
-  OsError Close() override {
+  Status Close() override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     m_pEnv->Record(FaultyEnv::kClose, m_strPath);
     return m_pBase->Close();
@@ -57,89 +57,84 @@ void SerialEnv::Record(FaultyEnv::Operation operation, const std::string& path, 
   m_calls.push_back(Call{operation, path, nFlags, bTaken});
 }
 
-OsError SerialEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
+Status SerialEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) {
   std::lock_guard<std::mutex> scope(m_lock);
   FileIdentity identity;
-  Record(FaultyEnv::kOpen, path, flags, m_pBase->GetPathIdentity(path, &identity) == 0);
+  Record(FaultyEnv::kOpen, path, flags, target()->GetPathIdentity(path, &identity).IsOk());
   std::unique_ptr<EnvFile> base;
-  OsError error = m_pBase->OpenFile(path, flags, &base);
-  if (error == 0) *pFile = std::make_unique<SerialFile>(this, std::move(base), path);
-  return error;
+  Status status = target()->OpenFile(path, flags, &base);
+  if (status.IsOk()) *pFile = std::make_unique<SerialFile>(this, std::move(base), path);
+  return status;
 }
 
 CString SerialEnv::GetModulePath() {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->GetModulePath();
+  return target()->GetModulePath();
 }
 
-OsError SerialEnv::DuplicateFile(const char* from, const char* to) {
+Status SerialEnv::DuplicateFile(const char* from, const char* to) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->DuplicateFile(from, to);
+  return target()->DuplicateFile(from, to);
 }
 
 bool SerialEnv::FolderExists(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->FolderExists(path);
+  return target()->FolderExists(path);
 }
 
-OsError SerialEnv::CreateFolder(const char* path) {
+Status SerialEnv::CreateFolder(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->CreateFolder(path);
+  return target()->CreateFolder(path);
 }
 
-OsError SerialEnv::GetPathIdentity(const char* path, FileIdentity* pIdentity) {
+Status SerialEnv::GetPathIdentity(const char* path, FileIdentity* pIdentity) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->GetPathIdentity(path, pIdentity);
+  return target()->GetPathIdentity(path, pIdentity);
 }
 
-OsError SerialEnv::RemoveFile(const char* path) {
+Status SerialEnv::RemoveFile(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
   Record(FaultyEnv::kRemove, path);
-  return m_pBase->RemoveFile(path);
+  return target()->RemoveFile(path);
 }
 
-OsError SerialEnv::RenameFile(const char* from, const char* to) {
+Status SerialEnv::RenameFile(const char* from, const char* to) {
   std::lock_guard<std::mutex> scope(m_lock);
   Record(FaultyEnv::kRename, from);
-  return m_pBase->RenameFile(from, to);
+  return target()->RenameFile(from, to);
 }
 
-OsError SerialEnv::RemoveFolder(const char* path) {
+Status SerialEnv::RemoveFolder(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->RemoveFolder(path);
+  return target()->RemoveFolder(path);
 }
 
-OsError SerialEnv::ListFiles(const char* path, std::vector<CString>* pNames) {
+Status SerialEnv::ListFiles(const char* path, std::vector<CString>* pNames) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->ListFiles(path, pNames);
+  return target()->ListFiles(path, pNames);
 }
 
-OsError SerialEnv::CheckRenamable(const char* path) {
+Status SerialEnv::CheckRenamable(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->CheckRenamable(path);
+  return target()->CheckRenamable(path);
 }
 
-OsError SerialEnv::RemoveFileAtRestart(const char* path) {
+Status SerialEnv::RemoveFileAtRestart(const char* path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->RemoveFileAtRestart(path);
+  return target()->RemoveFileAtRestart(path);
 }
 
 CString SerialEnv::JoinPath(const CString& folder, const CString& name) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->JoinPath(folder, name);
+  return target()->JoinPath(folder, name);
 }
 
 CString SerialEnv::GetBareName(const CString& path) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->GetBareName(path);
+  return target()->GetBareName(path);
 }
 
 bool SerialEnv::FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) {
   std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->FindLinkedResource(type, id, pData, pnSize);
-}
-
-CString SerialEnv::DescribeError(OsError error) {
-  std::lock_guard<std::mutex> scope(m_lock);
-  return m_pBase->DescribeError(error);
+  return target()->FindLinkedResource(type, id, pData, pnSize);
 }

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/env.h"
+#include "framework/env_wrapper.h"
 #include "tests/support/faulty_env.h"
 
-class SerialEnv : public Env {
+// Every call of Env is overridden to take the lock; a call added to Env
+// later passes on through EnvWrapper without it until it is added here.
+class SerialEnv : public EnvWrapper {
  public:
   struct Call {
     FaultyEnv::Operation operation;
@@ -25,35 +27,33 @@ class SerialEnv : public Env {
   };
 
   // `base` must outlive the object and every file opened through it.
-  explicit SerialEnv(Env* base) : m_pBase(base) {}
+  explicit SerialEnv(Env* base) : EnvWrapper(base) {}
 
   // The n-th call (from 1) of `operation` so far; empty when fewer were
   // made.
   std::optional<Call> FindCall(FaultyEnv::Operation operation, int n) const;
 
-  OsError OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
+  Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override;
   CString GetModulePath() override;
-  OsError DuplicateFile(const char* from, const char* to) override;
+  Status DuplicateFile(const char* from, const char* to) override;
   bool FolderExists(const char* path) override;
-  OsError CreateFolder(const char* path) override;
-  OsError GetPathIdentity(const char* path, FileIdentity* pIdentity) override;
-  OsError RemoveFile(const char* path) override;
-  OsError RenameFile(const char* from, const char* to) override;
-  OsError RemoveFolder(const char* path) override;
-  OsError ListFiles(const char* path, std::vector<CString>* pNames) override;
-  OsError CheckRenamable(const char* path) override;
-  OsError RemoveFileAtRestart(const char* path) override;
+  Status CreateFolder(const char* path) override;
+  Status GetPathIdentity(const char* path, FileIdentity* pIdentity) override;
+  Status RemoveFile(const char* path) override;
+  Status RenameFile(const char* from, const char* to) override;
+  Status RemoveFolder(const char* path) override;
+  Status ListFiles(const char* path, std::vector<CString>* pNames) override;
+  Status CheckRenamable(const char* path) override;
+  Status RemoveFileAtRestart(const char* path) override;
   CString JoinPath(const CString& folder, const CString& name) override;
   CString GetBareName(const CString& path) override;
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override;
-  CString DescribeError(OsError error) override;
 
  private:
   friend class SerialFile;
   // Records a call; the caller holds m_lock.
   void Record(FaultyEnv::Operation operation, const std::string& path, unsigned nFlags = 0, bool bTaken = false);
 
-  Env* m_pBase;
   mutable std::mutex m_lock;
   std::vector<Call> m_calls;
 };
