@@ -103,7 +103,8 @@ class PosixEnv : public Env {
     if (fd < 0) return errno;
     struct stat info;
     OsError error = 0;
-    if (::fstat(fd, &info) != 0) {
+    // The first and the last branch both keep the failed call's errno.
+    if (::fstat(fd, &info) != 0) {  // NOLINT(bugprone-branch-clone)
       error = errno;
     } else if (S_ISDIR(info.st_mode)) {
       error = EISDIR;

@@ -109,6 +109,8 @@ bool CSfxArchive::CreateTemporaryFile(const CString& folder, const SfxEntry& ent
     for (int i = 0; i < m_nEntries && !bTaken; ++i) bTaken = IsSameEntryName(m_entries[i].m_strName, name);
     if (bTaken) continue;
     *pstrPath = m_pEnv->JoinPath(folder, name);
+    // Env's open flags extend CFile's: two enums, one set of bits.
+    // NOLINTNEXTLINE(bugprone-suspicious-enum-usage)
     if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &lastError)) return true;
     // Only a name already in use is worth another try. The open's own error
     // says so even when another extraction into the same folder has renamed

@@ -288,6 +288,8 @@ bool InstallerBuild::CreateTemporaryFile(CFile* pFile, CString* pstrPath, CStrin
   CFileException error;
   for (int n = 0; n < kTemporaryNameTries; ++n) {
     pstrPath->Format("%s.~%d.partial", m_request.m_strOutput.GetString(), n);
+    // Env's open flags extend CFile's: two enums, one set of bits.
+    // NOLINTNEXTLINE(bugprone-suspicious-enum-usage)
     if (pFile->Open(*pstrPath, CFile::modeWrite | Env::kCreateNew | CFile::shareDenyNone, &error)) return true;
     // Only a name in use is worth another try; another build beside the same
     // OUTPUT may have renamed its file away since the open failed.
