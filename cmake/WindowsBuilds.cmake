@@ -56,6 +56,9 @@ foreach(tree win32 win64)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${bx_${tree}_dir}
     PREFIX ${CMAKE_BINARY_DIR}/windows/${tree}
+    # The record of the steps done lives in the tree itself: a tree removed
+    # is configured and built again.
+    STAMP_DIR ${bx_${tree}_dir}/superbuild-stamp
     DOWNLOAD_COMMAND ""
     UPDATE_COMMAND ""
     CONFIGURE_COMMAND ${CMAKE_COMMAND} -S <SOURCE_DIR> --preset ${tree}
