@@ -5,8 +5,13 @@
 #   dist/x86/, dist/x64/                per Windows target: BxSetup.exe (the
 #                                       installer), stub/BxSetup.exe, payload/,
 #                                       sfxpack.exe
-# Order: the two installer stubs first, then the native sfxpack that carries
-# them and appends the payload, then the complete Windows builds.
+# One build does it: the native tree (build/native) configured with
+# BX_WINDOWS_BUILDS=ON drives the two Windows trees (build/win32,
+# build/win64) and orders the work by the files each part needs: the stubs,
+# then the native sfxpack that carries them and appends the payload, then
+# the rest of the Windows trees (cmake/WindowsBuilds.cmake).
+# `make test-native` builds the native tree alone (on a tree that `make`
+# has configured, with the Windows trees its sfxpack needs).
 JOBS ?= $(shell nproc)
 # Signing: with SIGN_CERT and SIGN_KEY (PEM certificate and key) the build
 # ends by signing every installer in dist/ with osslsigncode; without them
@@ -18,52 +23,55 @@ INSTALLERS = dist/x64/BxSetup.exe dist/x86/BxSetup.exe
 # The installer `make demo` shows: x64 or x86.
 ARCH ?= x64
 
-.PHONY: all bootstrap build stubs native win64 win32 install test test-native test-win64 test-win32 test-asan fuzz-build fuzz fuzz-smoke demo clean
+# The Windows tests open real windows, so they run inside a virtual X display.
+WINE_CTEST = xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset
+
+.PHONY: all bootstrap bootstrap-native build native install test test-native test-win64 test-win32 test-asan \
+	fuzz-build fuzz fuzz-smoke tidy demo clean
 
 all: build
 
 bootstrap:
 	@sh scripts/bootstrap
 
-build: win64 win32
+bootstrap-native:
+	@sh scripts/bootstrap native
+
+build: bootstrap
+	cmake --preset native -DBX_WINDOWS_BUILDS=ON
+	cmake --build --preset native -j $(JOBS)
+	cmake --install build/native --prefix dist >/dev/null
 ifneq ($(SIGN_CERT)$(SIGN_KEY),)
 	@test -n "$(SIGN_CERT)" && test -n "$(SIGN_KEY)" || { echo "make: signing needs both SIGN_CERT and SIGN_KEY" >&2; exit 2; }
 	for installer in $(INSTALLERS); do sh scripts/sign-installer "$(SIGN_CERT)" "$(SIGN_KEY)" $$installer || exit 1; done
 endif
 
-stubs: bootstrap
-	cmake --preset win32
-	cmake --build --preset win32 -j $(JOBS) --target bxsetup_stub
-	cmake --preset win64
-	cmake --build --preset win64 -j $(JOBS) --target bxsetup_stub
-
-native: stubs
+# The native tree as it is configured: alone on a fresh tree, with the
+# Windows trees once `make` has configured it so.
+native: bootstrap-native
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS)
-	cmake --install build/native --prefix dist >/dev/null
-
-win64 win32: native
-	cmake --preset $@
-	cmake --build --preset $@ -j $(JOBS)
-	cmake --install build/$@ --prefix dist/$(if $(filter win64,$@),x64,x86) >/dev/null
 
 # Installs the native sfxpack as a Linux tool: PREFIX/bin/sfxpack, its man
 # page (share/man/man1/sfxpack.1) and its bash completion, under DESTDIR
 # when given (for packages).
 PREFIX ?= /usr/local
 DESTDIR ?=
-install: native
+install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/native --component tool --prefix "$(PREFIX)"
 
-# Each suite needs its build first, so that `make -j test` cannot run a
-# suite against a build still being made.
-test: build test-native test-asan fuzz-smoke test-win64 test-win32
+# Every suite, one after the other, after the whole build.
+test: build
+	ctest --preset native -j $(JOBS)
+	$(MAKE) test-asan fuzz-smoke
+	$(WINE_CTEST) win64
+	$(WINE_CTEST) win32
 
 test-native: native
 	ctest --preset native -j $(JOBS)
 
 # The native suite again, built with AddressSanitizer and UBSan.
-test-asan: stubs
+test-asan: bootstrap-native
 	cmake --preset native-asan
 	cmake --build --preset native-asan -j $(JOBS)
 	ctest --preset native-asan -j $(JOBS)
@@ -74,7 +82,7 @@ test-asan: stubs
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 10000000
 FUZZ_CORPUS = build/fuzz/corpus
-fuzz-build: bootstrap
+fuzz-build: bootstrap-native
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	build/fuzz/tests/fuzz/make_seeds build/fuzz/seeds
@@ -86,11 +94,16 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	build/fuzz/tests/fuzz/archive_fuzzer -runs=$(FUZZ_RUNS) -print_final_stats=1 $(FUZZ_CORPUS) build/fuzz/seeds
 
-# The Windows tests open real windows, so they run inside a virtual X display.
-test-win64: win64
-test-win32: win32
-test-win64 test-win32:
-	xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset $(@:test-%=%)
+test-win64 test-win32: build
+	$(WINE_CTEST) $(@:test-%=%)
+
+# clang-tidy (.clang-tidy) over the product code, from the compilation
+# databases of the native tree and of the win64 tree (the Windows-only code);
+# any finding fails. Needs the trees configured only, not built.
+tidy: bootstrap
+	cmake --preset native >/dev/null
+	cmake --preset win64 >/dev/null
+	JOBS=$(JOBS) sh scripts/tidy build/native build/win64
 
 # Runs the installer of ARCH under Wine and saves a screenshot of every page.
 demo: build
@@ -119,12 +132,12 @@ BENCH_COMMAND = make bench$(if $(BENCH_RUNS), BENCH_RUNS=$(BENCH_RUNS))$(if $(BE
 
 .PHONY: bench bench-smoke bench-tools bench-driver bench-clean
 
-bench-tools: native
+bench-tools: build
 	cmake -S . -B $(BENCH_BUILD)/native -DCMAKE_BUILD_TYPE=Release -DBX_BUILD_BENCH=ON \
 		-DBX_BUILD_TESTS=OFF -DBX_BUILD_TOOLS=OFF
 	cmake --build $(BENCH_BUILD)/native -j $(JOBS) --target bench_payload bench_reference bench_measure
 
-bench-driver: win64
+bench-driver: build
 	cmake -S . -B $(BENCH_BUILD)/win64 --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
 		-DBX_BUILD_BENCH=ON -DBX_HOST_SFXPACK=$(CURDIR)/build/native/tools/sfxpack
 	cmake --build $(BENCH_BUILD)/win64 -j $(JOBS) --target bench_gui_driver

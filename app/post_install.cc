@@ -23,7 +23,7 @@ const char kNotIntegratedFormat[] =
 // Writes `text` as a REG_SZ value, with its terminating NUL.
 void SetStringValue(HKEY key, const char* name, const CString& text) {
   RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()),
-                 static_cast<DWORD>(text.GetLength() + 1));
+                 static_cast<DWORD>(text.GetLength()) + 1);
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ const char kNoOwnPath[] =
 
 }  // namespace
 
-// The one application object of the installer.
-CSetupApp theApp;
+// The one application object of the installer, at global scope as the window
+// framework expects it.
+CSetupApp theApp;  // NOLINT(cert-err58-cpp)
 
 CSetupApp::CSetupApp() = default;
 

@@ -1,14 +1,20 @@
-# Compiler settings shared by every target of the project.
+# Compiler settings shared by every target of the project, on one target:
+# bx_options. Each of our libraries and programs links it (PRIVATE), so the
+# settings reach exactly our own sources; third-party code built here
+# (GoogleTest) keeps its own.
 
-add_compile_options(-Wall -Wextra)
+add_library(bx_options INTERFACE)
+target_compile_features(bx_options INTERFACE cxx_std_17)
+target_compile_options(bx_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
 
 if(WIN32)
   # ANSI ("A") Windows functions throughout; no <windows.h> min/max macros.
-  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  target_compile_definitions(bx_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   # Every shipped program is one file: the C++ runtime and zlib are linked
   # statically, and the linker writes no timestamp, so equal sources give
   # equal bytes. Release programs carry no symbols.
-  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
+  target_link_options(bx_options INTERFACE -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp
+                      $<$<CONFIG:Release>:-s>)
 endif()
 
 # bx_windows_gui(target): marks a Windows program as a GUI (not console) one.

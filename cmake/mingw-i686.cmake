@@ -8,4 +8,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine32)
 # Doubles are computed in double precision, as on x64: with the x87 unit's
 # 80-bit registers 120/100 * 100 truncates to 119, not 120.
-add_compile_options(-msse2 -mfpmath=sse)
+# (A toolchain file is read more than once: the flags are set, not appended.)
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -492,6 +492,7 @@ int RunVerify(const ParsedCommandLine& line, const Options& options) {
   CSfxArchive archive(&discard);
   std::vector<int> indices;
   if (!ReadArchive(&archive, path)) return kExitFailure;
+  indices.reserve(static_cast<size_t>(archive.GetEntryCount()));
   for (int i = 0; i < archive.GetEntryCount(); ++i) indices.push_back(i);
   int result = ExtractSelected(&discard, archive, path, indices, DiscardEnv::kDiscardFolder, options);
   if (result == SFX_ERR_CANCELLED || InterruptExitCode() != 0) return ReportInterrupt(path, "not verified");

@@ -236,6 +236,7 @@ int CSetupDlg::Extract(bool bFolderCreated) {
     // extraction would replace must be replaceable, or nothing is touched.
     m_journal.RemoveLeftovers(m_strDestDir);
     std::vector<CString> names;
+    names.reserve(static_cast<size_t>(m_archive.GetEntryCount()));
     for (int i = 0; i < m_archive.GetEntryCount(); ++i) names.push_back(m_archive.GetEntry(i).m_strName);
     SfxFailure unreplaceable;
     if (m_journal.FindUnreplaceable(m_strDestDir, names, &unreplaceable)) {

@@ -239,6 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The README's example: with a built-in stub the payload must hold the
 // files its installer's shortcuts and uninstall entry name.
 TEST_F(SfxpackPublisherTest, ABuiltInStubNeedsTheFilesItsInstallerNames) {
+  if (std::string(BX_EMBEDDED_STUB_X64).empty() || std::string(BX_EMBEDDED_STUB_X86).empty()) {
+    GTEST_SKIP() << "this sfxpack has no built-in stubs: a native build without the Windows builds (make test has "
+                    "them)";
+  }
   std::string program = Put("program.exe", "program");
   std::string readme = Put("readme.txt", "read me");
   ToolRun bare = Run({"build", "-o", m_strOutput, "--arch", "x64", program, readme});

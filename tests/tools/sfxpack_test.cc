@@ -369,21 +369,30 @@ TEST_F(SfxpackTest, ABuildNeverTouchesAFileOfTheUsersBesideOutput) {
 struct BuiltInStubCase {
   std::vector<std::string> archOption;  // empty: the default architecture
   const char* arch;
-  const char* stubPath;  // the stub built into the tool; empty only in a broken build
+  // The stub built into the tool; empty when the build had none (a native
+  // build without the Windows builds).
+  const char* stubPath;
 };
 
 class SfxpackBuiltInStubTest : public SfxpackTest, public ::testing::WithParamInterface<BuiltInStubCase> {};
 
 // Without --stub the installer starts with the stub built into the tool for
-// the chosen architecture. The build refuses to make an sfxpack without both
-// stubs, so their absence here is a failure, not a case.
+// the chosen architecture; a tool built without that stub says so, names
+// --stub, and writes nothing.
 TEST_P(SfxpackBuiltInStubTest, BuildsFromTheStubBuiltIntoTheTool) {
   const std::string stubPath = GetParam().stubPath;
-  ASSERT_FALSE(stubPath.empty()) << "this sfxpack was built without its " << GetParam().arch << " stub";
   std::vector<std::string> args = {"build", "-o", m_strOutput};
   args.insert(args.end(), GetParam().archOption.begin(), GetParam().archOption.end());
   args.insert(args.end(), {"--any-payload", m_strA});
   ToolRun build = Run(args);
+  if (stubPath.empty()) {
+    EXPECT_EQ(build.nExitCode, 1);
+    const std::string line =
+        "sfxpack: " + m_strOutput + ": this sfxpack has no built-in " + GetParam().arch + " stub; name one with --stub STUB\n";
+    EXPECT_NE(build.strErr.find(line), std::string::npos) << build.strErr;
+    EXPECT_FALSE(FileExists(m_strOutput));
+    return;
+  }
   ASSERT_EQ(build.nExitCode, 0) << build.strErr;
   const std::string stub = ReadWholeFile(BuiltProgramPath(stubPath));
   const std::string installer = ReadWholeFile(m_strOutput);
@@ -406,10 +415,10 @@ INSTANTIATE_TEST_SUITE_P(Architectures, SfxpackBuiltInStubTest,
 // signature appends a certificate table behind the trailer; sfxpack reads
 // the archive in front of it and names the signer, and osslsigncode, the
 // independent judge of the signature, accepts the file until a byte of the
-// payload changes. Nothing here is skipped: the build refuses to make an
-// sfxpack without both stubs and the bootstrap installs osslsigncode, so a
-// missing stub or signer is a failure (sign-installer names a missing
-// osslsigncode).
+// payload changes. They need the real stubs, so a native build without the
+// Windows builds (whose sfxpack has none) skips them, saying so; the
+// bootstrap installs osslsigncode, so a missing signer is a failure
+// (sign-installer names a missing osslsigncode).
 const char kSignerName[] = "Signing Test Publisher";
 
 uint32_t Uint32At(const std::string& bytes, size_t at) {
@@ -431,8 +440,10 @@ std::pair<uint32_t, uint32_t> SecurityDirectory(const std::string& pe) {
 class SfxpackSignedTest : public SfxpackTest, public ::testing::WithParamInterface<BuiltInStubCase> {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(std::string(GetParam().stubPath).empty())
-        << "this sfxpack was built without its " << GetParam().arch << " stub";
+    if (std::string(GetParam().stubPath).empty()) {
+      GTEST_SKIP() << "this sfxpack has no built-in " << GetParam().arch
+                   << " stub to sign: a native build without the Windows builds (make test has them)";
+    }
     ToolRun certificate = Script("test-certificate", {m_keys.Path(), kSignerName});
     ASSERT_EQ(certificate.nExitCode, 0) << certificate.strErr;
   }
