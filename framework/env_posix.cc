@@ -107,7 +107,8 @@ class PosixEnv : public Env {
     if (fd < 0) return PosixError(path, errno);
     struct stat info;
     Status status;
-    if (::fstat(fd, &info) != 0) {
+    // The first and the last branch both report the failed call's errno.
+    if (::fstat(fd, &info) != 0) {  // NOLINT(bugprone-branch-clone)
       status = PosixError(path, errno);
     } else if (S_ISDIR(info.st_mode)) {
       status = PosixError(path, EISDIR);
