@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sfx/little_endian.h"
+
 namespace {
 
 // PE layout: the DOS header's pointer to the NT headers, their signature,
@@ -31,15 +33,6 @@ const uint32_t kMaxSignatureSize = 256 * 1024;
 const unsigned kMaxCertificates = 64;
 const unsigned kMaxNameLength = 256;
 
-uint16_t LittleEndian16(const unsigned char* bytes) {
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-uint32_t LittleEndian32(const unsigned char* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 // Reads `count` bytes at `at`; false when they do not all lie inside the
 // file's `nLength` bytes or the file delivers fewer.
 bool ReadAt(CFile& file, uint64_t nLength, uint64_t at, void* buffer, unsigned count) {
@@ -56,7 +49,7 @@ bool EntriesFillTable(CFile& file, uint64_t nLength, uint64_t nOffset) {
   for (unsigned n = 0; n < kMaxCertificateEntries; ++n) {
     unsigned char header[kCertificateHeaderSize];
     if (!ReadAt(file, nLength, at, header, kCertificateHeaderSize)) return false;
-    uint32_t nEntryLength = LittleEndian32(header);
+    uint32_t nEntryLength = ReadLittleEndian32(header);
     if (nEntryLength < kCertificateHeaderSize || nEntryLength > nLength - at) return false;
     uint64_t nEnd = at + nEntryLength;
     uint64_t nPadded = (nEnd + 7) / 8 * 8;
@@ -243,7 +236,7 @@ CString SignerOfSignedData(const std::vector<unsigned char>& bytes) {
 bool FindCertificateTable(CFile& file, uint64_t nLength, PeCertificateTable* pTable) {
   unsigned char dos[kDosHeaderSize];
   if (!ReadAt(file, nLength, 0, dos, kDosHeaderSize) || dos[0] != 'M' || dos[1] != 'Z') return false;
-  uint64_t nNtHeaders = LittleEndian32(dos + kNtHeadersPointer);
+  uint64_t nNtHeaders = ReadLittleEndian32(dos + kNtHeadersPointer);
   // Signature, file header and the optional header as far as the PE32+
   // security directory reaches.
   unsigned char nt[kOptionalHeaderStart + kPe32PlusDirectories + (kSecurityDirectory + 1) * kDataDirectorySize];
@@ -253,9 +246,9 @@ bool FindCertificateTable(CFile& file, uint64_t nLength, PeCertificateTable* pTa
       std::memcmp(nt, "PE\0\0", 4) != 0) {
     return false;
   }
-  unsigned nSections = LittleEndian16(nt + kFileHeaderStart + 2);
-  unsigned nOptionalSize = LittleEndian16(nt + kFileHeaderStart + 16);
-  uint16_t nMagic = LittleEndian16(nt + kOptionalHeaderStart);
+  unsigned nSections = ReadLittleEndian16(nt + kFileHeaderStart + 2);
+  unsigned nOptionalSize = ReadLittleEndian16(nt + kFileHeaderStart + 16);
+  uint16_t nMagic = ReadLittleEndian16(nt + kOptionalHeaderStart);
   unsigned nDirectories = 0, nDirectoryCount = 0;
   if (nMagic == kPe32Magic) {
     nDirectories = kPe32Directories;
@@ -269,11 +262,11 @@ bool FindCertificateTable(CFile& file, uint64_t nLength, PeCertificateTable* pTa
   unsigned nSecurity = nDirectories + kSecurityDirectory * kDataDirectorySize;
   if (nOptionalSize < nSecurity + kDataDirectorySize ||
       kOptionalHeaderStart + nSecurity + kDataDirectorySize > nNtSize ||
-      LittleEndian32(nt + kOptionalHeaderStart + nDirectoryCount) <= kSecurityDirectory) {
+      ReadLittleEndian32(nt + kOptionalHeaderStart + nDirectoryCount) <= kSecurityDirectory) {
     return false;
   }
-  uint64_t nTableOffset = LittleEndian32(nt + kOptionalHeaderStart + nSecurity);
-  uint64_t nTableSize = LittleEndian32(nt + kOptionalHeaderStart + nSecurity + 4);
+  uint64_t nTableOffset = ReadLittleEndian32(nt + kOptionalHeaderStart + nSecurity);
+  uint64_t nTableSize = ReadLittleEndian32(nt + kOptionalHeaderStart + nSecurity + 4);
   uint64_t nHeadersEnd = nNtHeaders + kOptionalHeaderStart + nOptionalSize + uint64_t{nSections} * kSectionHeaderSize;
   if (nTableSize < kCertificateHeaderSize || nTableOffset % 8 != 0 || nTableOffset < nHeadersEnd ||
       nTableOffset > nLength || nLength - nTableOffset != nTableSize ||
@@ -294,9 +287,9 @@ CString ReadSignerName(CFile& file, const PeCertificateTable& table) {
   uint64_t nEnd = table.m_nOffset + table.m_nSize;
   unsigned char header[kCertificateHeaderSize];
   if (!ReadAt(file, nEnd, table.m_nOffset, header, kCertificateHeaderSize)) return CString();
-  uint32_t nEntryLength = LittleEndian32(header);
-  if (LittleEndian16(header + 4) != kCertificateRevision2 ||
-      LittleEndian16(header + 6) != kCertificateTypePkcsSignedData || nEntryLength <= kCertificateHeaderSize ||
+  uint32_t nEntryLength = ReadLittleEndian32(header);
+  if (ReadLittleEndian16(header + 4) != kCertificateRevision2 ||
+      ReadLittleEndian16(header + 6) != kCertificateTypePkcsSignedData || nEntryLength <= kCertificateHeaderSize ||
       nEntryLength > kMaxSignatureSize) {
     return CString();
   }

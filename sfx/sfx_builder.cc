@@ -1,12 +1,9 @@
 #include "sfx/sfx_builder.h"
 
 #include "sfx/entry_name.h"
+#include "sfx/little_endian.h"
 
 namespace {
-
-void PutLittleEndian32(unsigned char* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 void WriteUint32(CFile& output, uint32_t value) {
   unsigned char bytes[4];

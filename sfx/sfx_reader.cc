@@ -4,14 +4,10 @@
 #include <vector>
 
 #include "sfx/entry_name.h"
+#include "sfx/little_endian.h"
 #include "sfx/pe_certificate.h"
 
 namespace {
-
-uint32_t LittleEndian32(const unsigned char* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // How much of the file's end the directory reader takes in its first read:
 // the trailer and a directory of 256 entries whose names average 240 bytes.
@@ -62,7 +58,7 @@ class CSfxReader::DirectoryTail {
   bool GetUint32(uint64_t fromEnd, uint32_t* pnValue) {
     const unsigned char* bytes = Get(fromEnd, 4);
     if (bytes == nullptr) return false;
-    *pnValue = LittleEndian32(bytes);
+    *pnValue = ReadLittleEndian32(bytes);
     return true;
   }
 
@@ -121,7 +117,7 @@ Status CSfxReader::ReadTrailer(DirectoryTail& tail, const CString& path, uint32_
   if (std::memcmp(trailer + 4, SFX_VERSION, SFX_VERSION_LENGTH) != 0) {
     return Status(Status::kNotArchive, path, "is not an installer archive of version " SFX_VERSION);
   }
-  *pnCount = LittleEndian32(trailer);
+  *pnCount = ReadLittleEndian32(trailer);
   if (*pnCount == 0) return Status(Status::kEmpty, path, "is an installer archive without entries");
   if (*pnCount > SFX_MAX_ENTRIES) {
     CString reason;
@@ -154,9 +150,9 @@ Status CSfxReader::ReadRecords(DirectoryTail& tail, const CString& path, uint32_
       fault.Format("record %d of its directory reaches before the start of the file", i);
       return Unsound(path, fault);
     }
-    entry.m_nOffset = LittleEndian32(name);
-    entry.m_nSize = LittleEndian32(name + 4);
-    entry.m_nCompressedSize = LittleEndian32(name + 8);
+    entry.m_nOffset = ReadLittleEndian32(name);
+    entry.m_nSize = ReadLittleEndian32(name + 4);
+    entry.m_nCompressedSize = ReadLittleEndian32(name + 8);
     nFromEnd += 12;
     entry.m_strName = CString(reinterpret_cast<const char*>(name + 12), static_cast<int>(nNameLength));
     if (const char* nameFault = GetEntryNameFault(entry.m_strName)) {

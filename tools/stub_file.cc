@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sfx/little_endian.h"
 #include "sfx/pe_certificate.h"
 #include "sfx/sfx_format.h"
 
@@ -19,12 +20,6 @@ bool ReadAt(CFile& file, uint64_t nLength, uint64_t offset, void* buffer, unsign
   return file.Read(buffer, count) == count;
 }
 
-uint32_t LittleEndian(const unsigned char* bytes, int width) {
-  uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
-
 }  // namespace
 
 CString FindStubFault(CFile& file, uint64_t nLength) {
@@ -33,13 +28,13 @@ CString FindStubFault(CFile& file, uint64_t nLength) {
     return "is no Windows program (it does not start with MZ)";
   }
   if (!ReadAt(file, nLength, kPeOffsetField, bytes, 4)) return "is no Windows program (its DOS header is cut short)";
-  uint64_t nPeOffset = LittleEndian(bytes, 4);
+  uint64_t nPeOffset = ReadLittleEndian32(bytes);
   unsigned char signature[4] = {};
   if (!ReadAt(file, nLength, nPeOffset, signature, 4) || std::memcmp(signature, "PE\0\0", 4) != 0) {
     return "is no Windows program (it has no PE header)";
   }
   if (!ReadAt(file, nLength, nPeOffset + 4 + kFileHeaderSize, bytes, 2) ||
-      (LittleEndian(bytes, 2) != kPe32Magic && LittleEndian(bytes, 2) != kPe32PlusMagic)) {
+      (ReadLittleEndian16(bytes) != kPe32Magic && ReadLittleEndian16(bytes) != kPe32PlusMagic)) {
     return "is no Windows program (its PE header has no optional header of PE32 or PE32+)";
   }
   uint64_t nEnd = FindArchiveEnd(file, nLength);
