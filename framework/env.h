@@ -33,6 +33,19 @@ struct FileIdentity {
   bool operator==(const FileIdentity& other) const { return nVolume == other.nVolume && nFile == other.nFile; }
 };
 
+// What a file is at one moment: its identity, its size and the time it was
+// last written (in the system's own units). The system may give a new file
+// the identity of one removed before (POSIX reuses inode numbers at once);
+// the size and the time tell the two apart.
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t nSize = 0;
+  uint64_t nModified = 0;
+  bool operator==(const FileStamp& other) const {
+    return identity == other.identity && nSize == other.nSize && nModified == other.nModified;
+  }
+};
+
 // The Status the platform reports for its own error number `nSystemCode`
 // (errno on POSIX, GetLastError() on Windows) concerning `file`: the kind
 // the number means and the system's description of it. For the Env's
@@ -113,6 +126,10 @@ class Env {
   // The identity of what `path` names itself (a link is not followed).
   // Fails (kNotFound) when nothing is there.
   virtual Status GetPathIdentity(const char* path, FileIdentity* pIdentity) = 0;
+  // The stamp of what `path` names itself (a link is not followed), read
+  // without opening it for reading, so that a file held open by others has
+  // one too. Fails (kNotFound) when nothing is there.
+  virtual Status GetPathStamp(const char* path, FileStamp* pStamp) = 0;
 
   virtual Status RemoveFile(const char* path) = 0;
   // Renames `from` to `to`, replacing an existing file `to`; a link at `to`

@@ -166,6 +166,15 @@ class PosixEnv : public Env {
     return Status::OK();
   }
 
+  Status GetPathStamp(const char* path, FileStamp* pStamp) override {
+    struct stat info;
+    if (::lstat(path, &info) != 0) return PosixError(path, errno);
+    pStamp->identity = IdentityOf(info);
+    pStamp->nSize = static_cast<uint64_t>(info.st_size);
+    pStamp->nModified = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return Status::OK();
+  }
+
   Status RemoveFile(const char* path) override { return ::unlink(path) == 0 ? Status::OK() : PosixError(path, errno); }
 
   Status RenameFile(const char* from, const char* to) override {

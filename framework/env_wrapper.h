@@ -25,6 +25,7 @@ class EnvWrapper : public Env {
   Status GetPathIdentity(const char* path, FileIdentity* pIdentity) override {
     return m_pTarget->GetPathIdentity(path, pIdentity);
   }
+  Status GetPathStamp(const char* path, FileStamp* pStamp) override { return m_pTarget->GetPathStamp(path, pStamp); }
   Status RemoveFile(const char* path) override { return m_pTarget->RemoveFile(path); }
   Status RenameFile(const char* from, const char* to) override { return m_pTarget->RenameFile(from, to); }
   Status RemoveFolder(const char* path) override { return m_pTarget->RemoveFolder(path); }

@@ -63,8 +63,8 @@ int RunCleanup(HANDLE hOriginal, const std::string& installFolder) {
   WaitForOriginalToEnd(hOriginal);
 
   CUninstallReport report;
-  RemovePayloadFiles(installFolder, &report);
   RemoveInstallerLeftovers(installFolder, &report);
+  RemovePayloadFiles(installFolder, &report);
   RemoveShortcuts(&report);
   RemoveUninstallKey(&report);
   RemoveFolderIfEmpty(installFolder, &report);

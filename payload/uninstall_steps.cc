@@ -63,19 +63,10 @@ void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pRep
 }
 
 void RemoveInstallerLeftovers(const std::string& installFolder, CUninstallReport* pReport) {
-  WIN32_FIND_DATAA data;
-  HANDLE hFind = FindFirstFileA(JoinPath(installFolder, "*").c_str(), &data);
-  if (hFind == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> leftovers;
-  do {
-    CString name(data.cFileName);
-    bool bRegularFile = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    if (bRegularFile && (CReplacementJournal::IsTemporaryName(name) || CReplacementJournal::IsBackupName(name))) {
-      leftovers.push_back(JoinPath(installFolder, data.cFileName));
-    }
-  } while (FindNextFileA(hFind, &data));
-  FindClose(hFind);
-  for (const std::string& path : leftovers) RemoveFile(path, pReport);
+  CReplacementJournal journal(Env::Default());
+  for (const SfxFailure& failure : journal.RecoverEarlierRuns(installFolder.c_str())) {
+    pReport->AddFailure(failure.m_strPath.GetString());
+  }
 }
 
 void RemoveShortcuts(CUninstallReport* pReport) {

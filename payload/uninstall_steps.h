@@ -15,10 +15,11 @@
 // read-only attribute first.
 void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pReport);
 
-// Deletes what an installation that was killed left in `installFolder`: the
-// installer's temporary files (~sfxN.partial) and the older files it kept
-// while replacing them (NAME.~sfxN.backup), regular files of those names
-// only.
+// Finishes, from its record, an installation that was killed in
+// `installFolder` (sfx/replacement_journal.h): its temporary files and new
+// files removed, the older files it kept under backup names put back (for
+// RemovePayloadFiles to remove), its record removed. Files no record of the
+// installer's names are left alone, whatever their names.
 void RemoveInstallerLeftovers(const std::string& installFolder, CUninstallReport* pReport);
 
 // Deletes desktop + "\Brindlewax.lnk", then programs + "\Brindlewax\Brindlewax.lnk"

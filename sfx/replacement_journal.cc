@@ -1,7 +1,5 @@
 #include "sfx/replacement_journal.h"
 
-#include <cctype>
-
 namespace {
 
 // The extraction's temporary names are kTemporaryPrefix N kTemporarySuffix,
@@ -13,28 +11,16 @@ const char kBackupSuffix[] = ".backup";
 // How many backup names are tried for one file before giving up.
 const int kBackupNameTries = 100;
 
-// True when `text` from `start` up to `end` is one or more decimal digits.
-bool IsNumber(const CString& text, int start, int end) {
-  if (start >= end) return false;
-  for (int i = start; i < end; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text.GetAt(i)))) return false;
-  }
-  return true;
-}
-
-bool EndsWith(const CString& text, const char* suffix) {
-  int n = CString(suffix).GetLength();
-  return text.GetLength() >= n && text.Right(n) == suffix;
-}
-
 }  // namespace
 
-CReplacementJournal::CReplacementJournal(Env* env) : m_pEnv(env) {}
+CReplacementJournal::CReplacementJournal(Env* env) : m_pEnv(env), m_record(env) {}
 
-void CReplacementJournal::Start(const CString& folder, bool bFolderCreated) {
+Status CReplacementJournal::Start(const CString& folder, bool bFolderCreated) {
   m_strFolder = folder;
   m_bFolderCreated = bFolderCreated;
-  m_changes.clear();
+  m_contents = JournalContents();
+  m_contents.m_bFolderCreated = bFolderCreated;
+  return m_record.Create(folder, bFolderCreated);
 }
 
 CString CReplacementJournal::TemporaryName(int n) {
@@ -49,28 +35,18 @@ int CReplacementJournal::GetBackupNameLength(int nNameLength) {
   return nNameLength + longest.GetLength();
 }
 
-bool CReplacementJournal::IsTemporaryName(const CString& name) {
-  int nPrefix = CString(kTemporaryPrefix).GetLength();
-  return name.Left(nPrefix) == kTemporaryPrefix && EndsWith(name, kTemporarySuffix) &&
-         IsNumber(name, nPrefix, name.GetLength() - CString(kTemporarySuffix).GetLength());
+bool CReplacementJournal::IsFile(const CString& path, const FileIdentity& identity) {
+  FileIdentity actual;
+  return m_pEnv->GetPathIdentity(path, &actual).IsOk() && actual == identity;
 }
 
-bool CReplacementJournal::IsBackupName(const CString& name, CString* pstrOriginal) {
-  if (!EndsWith(name, kBackupSuffix)) return false;
-  int nNumberEnd = name.GetLength() - CString(kBackupSuffix).GetLength();
-  int nNumberStart = nNumberEnd;
-  while (nNumberStart > 0 && std::isdigit(static_cast<unsigned char>(name.GetAt(nNumberStart - 1)))) --nNumberStart;
-  int nInfix = CString(kBackupInfix).GetLength();
-  int nOriginal = nNumberStart - nInfix;
-  if (!IsNumber(name, nNumberStart, nNumberEnd) || nOriginal <= 0 ||
-      name.Mid(nOriginal, nInfix) != kBackupInfix) {
-    return false;
-  }
-  if (pstrOriginal != nullptr) *pstrOriginal = name.Left(nOriginal);
-  return true;
+bool CReplacementJournal::IsFile(const CString& path, const FileStamp& stamp) {
+  FileStamp actual;
+  return m_pEnv->GetPathStamp(path, &actual).IsOk() && actual == stamp;
 }
 
-Status CReplacementJournal::ReserveBackupName(const CString& finalPath, CString* pstrBackup) {
+Status CReplacementJournal::ReserveBackupName(const CString& finalPath, CString* pstrBackup,
+                                              FileIdentity* pIdentity) {
   Status status;
   for (int n = 0; n < kBackupNameTries; ++n) {
     CString backup;
@@ -79,7 +55,8 @@ Status CReplacementJournal::ReserveBackupName(const CString& finalPath, CString*
     status = m_pEnv->OpenFile(backup, Env::kWrite | Env::kCreateNew, &file);
     if (status.IsOk()) {
       *pstrBackup = backup;
-      if ((status = file->Close()).IsOk()) return status;
+      if ((status = file->GetIdentity(pIdentity)).IsOk() && (status = file->Close()).IsOk()) return status;
+      file.reset();
       m_pEnv->RemoveFile(backup);
       return status;
     }
@@ -88,68 +65,153 @@ Status CReplacementJournal::ReserveBackupName(const CString& finalPath, CString*
   return status;
 }
 
+Status CReplacementJournal::RecordTemporary(const CString& path, const FileIdentity& identity) {
+  JournalStep step;
+  step.m_kind = JournalStep::kTemporary;
+  step.m_strName = m_pEnv->GetBareName(path);
+  step.m_temporary = identity;
+  Status status = m_record.Append(step);
+  if (status.IsOk()) m_contents.m_steps.push_back(step);
+  return status;
+}
+
 Status CReplacementJournal::PutInPlace(const CString& temporary, const CString& finalPath) {
-  FileIdentity existing;
-  if (!m_pEnv->GetPathIdentity(finalPath, &existing).IsOk()) {
-    // The name is free.
-    Status status = m_pEnv->RenameFile(temporary, finalPath);
-    if (!status.IsOk()) return status.About(finalPath);
-    m_changes.push_back(Change{finalPath, CString()});
-    return status;
+  if (!m_record.IsOpen()) {
+    return Status(Status::kInvalidArgument, finalPath, "cannot be put in place without the installation's record");
   }
+  JournalStep step;
+  step.m_strName = m_pEnv->GetBareName(finalPath);
+  if (Status status = m_pEnv->GetPathStamp(temporary, &step.m_fresh); !status.IsOk()) {
+    return status.About(temporary);
+  }
+  std::vector<SfxFailure> undone;
+  FileStamp existing;
+  if (!m_pEnv->GetPathStamp(finalPath, &existing).IsOk()) {
+    // The name is free.
+    step.m_kind = JournalStep::kPlaced;
+    if (Status status = m_record.Append(step); !status.IsOk()) return status;
+    m_contents.m_steps.push_back(step);
+    return m_pEnv->RenameFile(temporary, finalPath).About(finalPath);
+  }
+  step.m_kind = JournalStep::kReplaced;
+  step.m_old = existing;
   CString backup;
-  if (Status status = ReserveBackupName(finalPath, &backup); !status.IsOk()) {
+  if (Status status = ReserveBackupName(finalPath, &backup, &step.m_reserved); !status.IsOk()) {
     return status.About(backup.IsEmpty() ? finalPath : backup);
   }
-  if (Status status = m_pEnv->RenameFile(finalPath, backup); !status.IsOk()) {
+  step.m_strBackup = m_pEnv->GetBareName(backup);
+  if (Status status = m_record.Append(step); !status.IsOk()) {
     m_pEnv->RemoveFile(backup);  // the empty file reserved above
+    return status;
+  }
+  m_contents.m_steps.push_back(step);
+  if (Status status = m_pEnv->RenameFile(finalPath, backup); !status.IsOk()) {
+    UndoStep(m_strFolder, step, &undone);
     return status.About(finalPath);
   }
   if (Status status = m_pEnv->RenameFile(temporary, finalPath); !status.IsOk()) {
-    // The old file goes back; failing that, the journal keeps it as a
-    // backup that RollBack renames back.
-    if (!m_pEnv->RenameFile(backup, finalPath).IsOk()) m_changes.push_back(Change{finalPath, backup});
+    // The old file goes back now; failing that, RollBack tries again.
+    UndoStep(m_strFolder, step, &undone);
     return status.About(finalPath);
   }
-  m_changes.push_back(Change{finalPath, backup});
   return Status::OK();
+}
+
+void CReplacementJournal::UndoStep(const CString& folder, const JournalStep& step,
+                                   std::vector<SfxFailure>* pFailures) {
+  const CString path = m_pEnv->JoinPath(folder, step.m_strName);
+  if (step.m_kind != JournalStep::kReplaced) {
+    if (step.m_kind == JournalStep::kTemporary ? !IsFile(path, step.m_temporary) : !IsFile(path, step.m_fresh)) return;
+    if (Status status = m_pEnv->RemoveFile(path); !status.IsOk()) {
+      const char* what = step.m_kind == JournalStep::kPlaced ? "this run's file cannot be removed"
+                                                             : "this run's temporary file cannot be removed";
+      pFailures->push_back(SfxFailureOf(CString(), status.About(path).Explain(what)));
+    }
+    return;
+  }
+  const CString backup = m_pEnv->JoinPath(folder, step.m_strBackup);
+  if (IsFile(backup, step.m_reserved)) {
+    // Killed or failed before the older file moved: only the empty file
+    // that reserved the name is there.
+    if (Status status = m_pEnv->RemoveFile(backup); !status.IsOk()) {
+      pFailures->push_back(SfxFailureOf(CString(), status.About(backup).Explain("this run's file cannot be removed")));
+    }
+    return;
+  }
+  if (!IsFile(backup, step.m_old)) return;  // the older file is in its place already
+  FileStamp inPlace;
+  if (m_pEnv->GetPathStamp(path, &inPlace).IsOk() && !(inPlace == step.m_fresh)) {
+    pFailures->push_back(SfxFailureOf(
+        CString(), Status(Status::kExists, backup, "holds the older file, which cannot be put back as " + path +
+                                                       ": another file has taken that name")));
+    return;
+  }
+  if (Status status = m_pEnv->RenameFile(backup, path); !status.IsOk()) {
+    pFailures->push_back(SfxFailureOf(
+        CString(), status.About(backup).Explain("holds the older file, which cannot be put back as " + path)));
+  }
+}
+
+void CReplacementJournal::Finish(const CString& folder, const JournalContents& contents,
+                                 std::vector<SfxFailure>* pFailures) {
+  if (!contents.m_bCommitted) {
+    for (auto step = contents.m_steps.rbegin(); step != contents.m_steps.rend(); ++step) {
+      UndoStep(folder, *step, pFailures);
+    }
+    return;
+  }
+  for (const JournalStep& step : contents.m_steps) {
+    if (step.m_kind == JournalStep::kTemporary) {
+      UndoStep(folder, step, pFailures);
+      continue;
+    }
+    if (step.m_kind != JournalStep::kReplaced) continue;
+    const CString backup = m_pEnv->JoinPath(folder, step.m_strBackup);
+    if (!IsFile(backup, step.m_old) && !IsFile(backup, step.m_reserved)) continue;
+    Status status = m_pEnv->RemoveFile(backup);
+    if (!status.IsOk() && !m_pEnv->RemoveFileAtRestart(backup).IsOk()) {
+      pFailures->push_back(SfxFailureOf(CString(), status.About(backup).Explain("the replaced older file cannot be removed")));
+    }
+  }
+}
+
+void CReplacementJournal::EndRecord(std::vector<SfxFailure>* pFailures) {
+  if (!pFailures->empty()) {
+    m_record.Abandon();
+    return;
+  }
+  if (Status status = m_record.Remove(); !status.IsOk()) {
+    pFailures->push_back(SfxFailureOf(CString(), status.Explain("the record of this run's changes cannot be removed")));
+    m_record.Abandon();
+  }
 }
 
 std::vector<SfxFailure> CReplacementJournal::Commit() {
   std::vector<SfxFailure> failures;
-  for (const Change& change : m_changes) {
-    if (change.m_strBackup.IsEmpty()) continue;
-    Status status = m_pEnv->RemoveFile(change.m_strBackup);
-    if (!status.IsOk() && !m_pEnv->RemoveFileAtRestart(change.m_strBackup).IsOk()) {
-      failures.push_back(SfxFailureOf(CString(), status.Explain("the replaced older file cannot be removed")));
-    }
-  }
-  m_changes.clear();
+  // Without the mark a run killed from here on is taken back by the next
+  // one, which is as sound: every older file is still there.
+  m_contents.m_bCommitted = m_record.MarkCommitted().IsOk();
+  JournalContents committed = m_contents;
+  committed.m_bCommitted = true;
+  Finish(m_strFolder, committed, &failures);
+  EndRecord(&failures);
+  m_contents = JournalContents();
   m_bFolderCreated = false;
   return failures;
 }
 
 std::vector<SfxFailure> CReplacementJournal::RollBack() {
   std::vector<SfxFailure> failures;
-  for (auto change = m_changes.rbegin(); change != m_changes.rend(); ++change) {
-    if (change->m_strBackup.IsEmpty()) {
-      Status status = m_pEnv->RemoveFile(change->m_strFinal);
-      if (!status.IsOk()) {
-        failures.push_back(SfxFailureOf(CString(), status.About(change->m_strFinal).Explain("this run's file cannot be removed")));
-      }
-    } else if (Status status = m_pEnv->RenameFile(change->m_strBackup, change->m_strFinal); !status.IsOk()) {
-      failures.push_back(SfxFailureOf(
-          CString(), status.About(change->m_strBackup)
-                         .Explain("holds the older file, which cannot be put back as " + change->m_strFinal)));
-    }
-  }
+  m_contents.m_bCommitted = false;
+  Finish(m_strFolder, m_contents, &failures);
+  EndRecord(&failures);
   if (m_bFolderCreated && failures.empty()) {
     if (Status status = m_pEnv->RemoveFolder(m_strFolder); !status.IsOk()) {
       failures.push_back(
           SfxFailureOf(CString(), status.About(m_strFolder).Explain("the folder this run made cannot be removed")));
     }
   }
-  m_changes.clear();
+  m_contents = JournalContents();
   m_bFolderCreated = false;
   return failures;
 }
@@ -168,27 +230,29 @@ bool CReplacementJournal::FindUnreplaceable(const CString& folder, const std::ve
   return false;
 }
 
-std::vector<SfxFailure> CReplacementJournal::RemoveLeftovers(const CString& folder) {
+std::vector<SfxFailure> CReplacementJournal::RecoverEarlierRuns(const CString& folder) {
   std::vector<SfxFailure> failures;
-  std::vector<CString> names;
-  if (Status status = m_pEnv->ListFiles(folder, &names); !status.IsOk()) {
-    failures.push_back(SfxFailureOf(CString(), status.About(folder).Explain("cannot be read")));
+  std::vector<CString> records;
+  if (Status status = CJournalRecord::FindRecords(m_pEnv, folder, &records); !status.IsOk()) {
+    failures.push_back(SfxFailureOf(CString(), status.Explain("cannot be read")));
     return failures;
   }
-  for (const CString& name : names) {
-    CString path = m_pEnv->JoinPath(folder, name), original;
-    Status status;
-    if (IsTemporaryName(name)) {
-      status = m_pEnv->RemoveFile(path);
-    } else if (IsBackupName(name, &original)) {
-      CString originalPath = m_pEnv->JoinPath(folder, original);
-      FileIdentity identity;
-      bool bOriginalThere = m_pEnv->GetPathIdentity(originalPath, &identity).IsOk();
-      status = bOriginalThere ? m_pEnv->RemoveFile(path) : m_pEnv->RenameFile(path, originalPath);
-    }
+  for (const CString& record : records) {
+    JournalContents contents;
+    Status status = CJournalRecord::Read(m_pEnv, record, &contents);
+    if (status.Is(Status::kDamaged)) continue;  // not ours: left alone
     if (!status.IsOk()) {
-      failures.push_back(SfxFailureOf(CString(), status.About(path).Explain("left by an earlier run, cannot be cleared")));
+      failures.push_back(SfxFailureOf(CString(), status.Explain("records an earlier run, cannot be read")));
+      continue;
     }
+    std::vector<SfxFailure> runFailures;
+    Finish(folder, contents, &runFailures);
+    if (runFailures.empty()) {
+      if (Status removed = m_pEnv->RemoveFile(record); !removed.IsOk()) {
+        runFailures.push_back(SfxFailureOf(CString(), removed.About(record).Explain("records an earlier run, cannot be removed")));
+      }
+    }
+    failures.insert(failures.end(), runFailures.begin(), runFailures.end());
   }
   return failures;
 }

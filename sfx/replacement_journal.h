@@ -11,10 +11,14 @@
 // itself, untouched, waits there until the journal ends. Commit removes the
 // backups; RollBack removes the new files and renames every backup back.
 //
-// A run that is killed leaves its temporary files (~sfxN.partial) and its
-// backups behind; RemoveLeftovers, run on the folder by the next
-// installation and by the uninstaller, clears them. Every file call goes
-// through the Env, so tests can make any of them fail.
+// Every change is written to the run's record (sfx/journal_record.h) before
+// it is made. A run that is killed leaves its record, its temporary files
+// and its backups behind; RecoverEarlierRuns, run on the folder by the next
+// installation and by the uninstaller, finishes such a run from its record:
+// takes its changes back, or completes its commit when it had committed.
+// Only files the record names, with the identity it gives, are touched:
+// a file that merely has a name like the journal's is left alone. Every file
+// call goes through the Env, so tests can make any of them fail.
 #pragma once
 
 #include <vector>
@@ -22,6 +26,7 @@
 #include "framework/env.h"
 #include "framework/status.h"
 #include "framework/string.h"
+#include "sfx/journal_record.h"
 #include "sfx/sfx_failure.h"
 
 class CReplacementJournal {
@@ -30,9 +35,16 @@ class CReplacementJournal {
   explicit CReplacementJournal(Env* env = Env::Default());
 
   // Starts an empty journal for the extraction into `folder` (with or
-  // without a trailing separator); `bFolderCreated`: this run made the
-  // folder, so that RollBack removes it once it is empty again.
-  void Start(const CString& folder, bool bFolderCreated);
+  // without a trailing separator) and creates its record there;
+  // `bFolderCreated`: this run made the folder, so that RollBack removes it
+  // once it is empty again. On failure (no record can be made) nothing can
+  // be put in place; RollBack still removes a folder this run made.
+  Status Start(const CString& folder, bool bFolderCreated);
+
+  // Notes the temporary file `path` (identity `identity`) that this run has
+  // just created in the folder, so that a later run can remove it should
+  // this one be killed. A failure names the record.
+  Status RecordTemporary(const CString& path, const FileIdentity& identity);
 
   // Puts the complete file `temporary` in place as `finalPath`, keeping an
   // existing file of that name as a backup. Returns OK with the change
@@ -43,15 +55,17 @@ class CReplacementJournal {
 
   // Keeps every change: removes every backup; one that cannot go now (a
   // running program on Windows) is left for the system to remove at its
-  // next restart. Returns what could be neither removed nor left so. The
-  // journal is empty afterwards.
+  // next restart. Returns what could be neither removed nor left so (the
+  // record then stays, for the next run to finish). The journal is empty
+  // afterwards.
   std::vector<SfxFailure> Commit();
 
   // Takes every change back, the last first: each new file whose name was
   // free is removed, each backup renamed back over the new file, and the
   // folder removed when this run made it and it is empty. Returns what could
   // not be taken back (the file stays, under its name or its backup name,
-  // never lost). The journal is empty afterwards.
+  // never lost, and the record stays for the next run to finish). The
+  // journal is empty afterwards.
   std::vector<SfxFailure> RollBack();
 
   // The first of `names` that lies in `folder` and cannot be replaced now
@@ -59,11 +73,15 @@ class CReplacementJournal {
   // system's reason. False when every one can be replaced or is free.
   bool FindUnreplaceable(const CString& folder, const std::vector<CString>& names, SfxFailure* pFailure);
 
-  // Clears what a killed run left in `folder`, regular files of the
-  // installer's own names only: temporary files are removed; a backup whose
-  // file is missing is renamed back to it, any other backup removed.
-  // Returns what could not be cleared.
-  std::vector<SfxFailure> RemoveLeftovers(const CString& folder);
+  // Finishes every earlier run in `folder` that left its record: a run that
+  // had not committed is taken back (its new files removed, its backups put
+  // back, its temporary files removed, the folder removed when it made it
+  // and it is empty), a committed one has its backups removed; each record
+  // is removed once its run is finished. Files no record names, and files
+  // whose identity is not the one recorded, are left alone, as is a file
+  // under a record's name that is no record. Returns what could not be
+  // finished (that run's record stays).
+  std::vector<SfxFailure> RecoverEarlierRuns(const CString& folder);
 
   // The extraction's temporary name number `n` (~sfxN.partial).
   static CString TemporaryName(int n);
@@ -71,25 +89,26 @@ class CReplacementJournal {
   // characters, which a folder must be able to hold too.
   static int GetBackupNameLength(int nNameLength);
 
-  // True when `name` is one of the extraction's temporary names
-  // (~sfxN.partial); when it is a backup name, *pstrOriginal (when given)
-  // receives the name it keeps and IsBackupName returns true.
-  static bool IsTemporaryName(const CString& name);
-  static bool IsBackupName(const CString& name, CString* pstrOriginal = nullptr);
-
  private:
-  struct Change {
-    CString m_strFinal;
-    CString m_strBackup;  // empty: the name was free
-  };
-
   // Creates, exclusively, an empty file under the first free backup name
   // for `finalPath`, and returns its path in *pstrBackup (set as soon as
-  // the file exists, so that a failure to close it names it).
-  Status ReserveBackupName(const CString& finalPath, CString* pstrBackup);
+  // the file exists, so that a failure to close it names it) and its
+  // identity in *pIdentity.
+  Status ReserveBackupName(const CString& finalPath, CString* pstrBackup, FileIdentity* pIdentity);
+  // Whether the file at `path` is the file `identity` (or `stamp`) names.
+  bool IsFile(const CString& path, const FileIdentity& identity);
+  bool IsFile(const CString& path, const FileStamp& stamp);
+  // Takes the steps of `contents` back in `folder`, the last first, or, when
+  // it had committed, removes its backups; failures are added to *pFailures.
+  void Finish(const CString& folder, const JournalContents& contents, std::vector<SfxFailure>* pFailures);
+  void UndoStep(const CString& folder, const JournalStep& step, std::vector<SfxFailure>* pFailures);
+  // Removes the record when `failures` is empty, else leaves it; a record
+  // that cannot be removed is added to them.
+  void EndRecord(std::vector<SfxFailure>* pFailures);
 
   Env* m_pEnv;
   CString m_strFolder;
   bool m_bFolderCreated = false;
-  std::vector<Change> m_changes;
+  CJournalRecord m_record;
+  JournalContents m_contents;
 };

@@ -55,6 +55,14 @@ Status CSfxExtractor::CreateTemporaryFile(const SfxEntryTable& table, const CStr
   return last;
 }
 
+Status CSfxExtractor::RecordTemporary(const CFile& output, const CString& temporaryPath) {
+  try {
+    return m_pJournal->RecordTemporary(temporaryPath, output.GetIdentity());
+  } catch (const CFileException& failure) {
+    return failure.GetStatus();
+  }
+}
+
 Status CSfxExtractor::PutInPlace(const CString& temporaryPath, const CString& finalPath) {
   Status status = m_pJournal != nullptr ? m_pJournal->PutInPlace(temporaryPath, finalPath)
                                         : m_pEnv->RenameFile(temporaryPath, finalPath).About(finalPath);
@@ -81,7 +89,8 @@ Status CSfxExtractor::Extract(CFile& archive, const SfxEntryTable& table, int in
   Status status = CreateTemporaryFile(table, folder, &output, &temporaryPath);
   if (!status.IsOk()) return status;
   temporary.Guard(temporaryPath);
-  status = m_pTransfer->Inflate(archive, entry, output, sink);
+  if (m_pJournal != nullptr) status = RecordTemporary(output, temporaryPath);
+  if (status.IsOk()) status = m_pTransfer->Inflate(archive, entry, output, sink);
   if (status.IsOk()) {
     try {
       output.Close();

@@ -45,6 +45,8 @@ class CSfxExtractor {
   // Creates, exclusively, a temporary file in `folder` whose name is no
   // entry's of `table`, opened in *pFile with its path in *pstrPath.
   Status CreateTemporaryFile(const SfxEntryTable& table, const CString& folder, CFile* pFile, CString* pstrPath);
+  // Has the journal note the temporary file just created as `output`.
+  Status RecordTemporary(const CFile& output, const CString& temporaryPath);
   // Puts the complete `temporaryPath` in place as `finalPath`.
   Status PutInPlace(const CString& temporaryPath, const CString& finalPath);
 

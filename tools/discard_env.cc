@@ -55,3 +55,4 @@ Status DiscardEnv::OpenFile(const char* path, unsigned flags, std::unique_ptr<En
 }
 
 Status DiscardEnv::GetPathIdentity(const char* path, FileIdentity*) { return NothingThere(path); }
+Status DiscardEnv::GetPathStamp(const char* path, FileStamp*) { return NothingThere(path); }

@@ -23,6 +23,7 @@ class DiscardEnv : public EnvWrapper {
   bool FolderExists(const char*) override { return true; }
   Status CreateFolder(const char*) override { return Status::OK(); }
   Status GetPathIdentity(const char* path, FileIdentity*) override;
+  Status GetPathStamp(const char* path, FileStamp*) override;
   Status RemoveFile(const char*) override { return Status::OK(); }
   Status RenameFile(const char*, const char*) override { return Status::OK(); }
 };

@@ -230,11 +230,15 @@ bool CSetupDlg::PrepareDestination(bool* pbCreated) {
 }
 
 int CSetupDlg::Extract(bool bFolderCreated) {
-  m_journal.Start(m_strDestDir, bFolderCreated);
   if (!bFolderCreated) {
-    // What a run that was killed left here goes first; then every file the
-    // extraction would replace must be replaceable, or nothing is touched.
-    m_journal.RemoveLeftovers(m_strDestDir);
+    // A run that was killed here is finished first, from its record; then
+    // every file the extraction would replace must be replaceable, or
+    // nothing is touched.
+    std::vector<SfxFailure> unfinished = m_journal.RecoverEarlierRuns(m_strDestDir);
+    if (!unfinished.empty()) {
+      m_failures.push_back(unfinished.front());
+      return SFX_ERR_WRITE_OUTPUT;
+    }
     std::vector<CString> names;
     names.reserve(static_cast<size_t>(m_archive.GetEntryCount()));
     for (int i = 0; i < m_archive.GetEntryCount(); ++i) names.push_back(m_archive.GetEntry(i).m_strName);
@@ -243,6 +247,11 @@ int CSetupDlg::Extract(bool bFolderCreated) {
       m_failures.push_back(unreplaceable);
       return SFX_ERR_WRITE_OUTPUT;
     }
+  }
+  if (Status started = m_journal.Start(m_strDestDir, bFolderCreated); !started.IsOk()) {
+    m_failures.push_back(SfxFailureOf(CString(), started));
+    m_notUndone = m_journal.RollBack();
+    return SFX_ERR_WRITE_OUTPUT;
   }
   HWND hBack = GetDlgItem(IDC_BACK);
   m_btnNext.EnableWindow(FALSE);

@@ -151,4 +151,30 @@ TEST_F(CFileTest, TheFaultDoubleFailsTheNthReadAndSeekAndChosenOpens) {
   EXPECT_FALSE(other.Open(m_strPath.c_str(), CFile::modeRead));
 }
 
+TEST_F(CFileTest, AStampTellsAFileFromALaterOneUnderTheSameNameAndFollowsARename) {
+  Env* env = Env::Default();
+  WriteWholeFile(m_strPath, "first");
+  FileStamp first;
+  ASSERT_TRUE(env->GetPathStamp(m_strPath.c_str(), &first).IsOk());
+  EXPECT_EQ(first.nSize, 5u);
+  FileIdentity identity;
+  ASSERT_TRUE(env->GetPathIdentity(m_strPath.c_str(), &identity).IsOk());
+  EXPECT_TRUE(first.identity == identity);
+
+  const std::string moved = m_dir.File("moved.bin");
+  ASSERT_TRUE(env->RenameFile(m_strPath.c_str(), moved.c_str()).IsOk());
+  FileStamp afterRename;
+  ASSERT_TRUE(env->GetPathStamp(moved.c_str(), &afterRename).IsOk());
+  EXPECT_TRUE(afterRename == first) << "a rename keeps the file what it was";
+
+  // A later file under the old name, perhaps given the removed file's
+  // identity by the system, is another file all the same.
+  ASSERT_TRUE(env->RemoveFile(moved.c_str()).IsOk());
+  WriteWholeFile(moved, "later file");
+  FileStamp later;
+  ASSERT_TRUE(env->GetPathStamp(moved.c_str(), &later).IsOk());
+  EXPECT_FALSE(later == first);
+  EXPECT_TRUE(env->GetPathStamp(m_strPath.c_str(), &later).Is(Status::kNotFound));
+}
+
 }  // namespace

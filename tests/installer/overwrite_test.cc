@@ -1,8 +1,9 @@
 // Installing over an installation keeps it whole: a run that fails, is
 // cancelled or meets a file it cannot replace leaves the folder byte for
 // byte and attribute for attribute as it was; a run that succeeds leaves the
-// new installation complete; a run that was killed leaves nothing that the
-// next run and the uninstaller do not clear.
+// new installation complete; a run that was killed is taken back whole by
+// the next run, from the record it kept; files that merely have names like
+// the installer's are never touched.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, StoppedOverwriteTest,
                                            StoppedOverwrite{"the close box", CloseWithCloseBox},
                                            StoppedOverwrite{"a damaged entry", nullptr}));
 
-TEST_F(OverwriteTest, AKilledRunsLeftoversAreClearedByTheNextRunAndTheUninstaller) {
+TEST_F(OverwriteTest, AKilledRunIsTakenBackByTheNextRunAndFilesThatOnlyLookLikeItsAreLeftAlone) {
   const std::vector<CustomEntry> entries = MakeNumberedEntries(10, kWatchableEntrySize);
   const std::string installer = BuildCustomInstaller(kKitFolder, entries);
   ASSERT_FALSE(installer.empty());
@@ -256,14 +257,26 @@ TEST_F(OverwriteTest, AKilledRunsLeftoversAreClearedByTheNextRunAndTheUninstalle
     EXPECT_EQ(WaitForSingleObject(hProcess, kDriverTimeoutMs), WAIT_OBJECT_0);
     CloseHandle(hProcess);
   }
-  // Killed in the middle: a backup of a replaced file at least.
-  bool bLeftover = false;
-  for (const std::string& name : ListFolder(kDestination)) {
-    bLeftover = bLeftover || name.find(".~sfx") != std::string::npos || name.find("~sfx") == 0;
-  }
-  ASSERT_TRUE(bLeftover) << "the killed run left nothing to clear";
+  // Killed in the middle: a replaced file at least waits under another name.
+  bool bReplaced = false;
+  for (const CustomEntry& entry : entries) bReplaced = bReplaced || ReadWholeFile(Path(entry.strName)) != "earlier";
+  ASSERT_TRUE(bReplaced) << "the killed run replaced nothing";
 
-  // The next installation into the folder: the demo payload, over it.
+  // The user's own files under names like the installer's, beside files
+  // they seem to belong to: no run of the installer made them.
+  const std::map<std::string, std::string> planted = {
+      {"notes.txt", "the user's notes"},
+      {"notes.txt.~sfx1.backup", "the user's older notes"},
+      {"~sfx7.partial", "the user's half file"},
+      {"version.dll.~sfx0.backup", "not a program of the installer's"},
+  };
+  for (const auto& file : planted) ASSERT_TRUE(WriteWholeFile(Path(file.first), file.second));
+  // Each file read back as the user has it: bytes and attributes.
+  FolderState plantedState;
+  for (const auto& file : planted) plantedState[file.first] = ReadFolderState(kDestination)[file.first];
+
+  // The next installation into the folder, the demo payload, takes the
+  // killed run back whole and leaves the look-alikes as they were.
   CInstallerRun next(GetBuiltInstaller());
   ASSERT_NE(StartOverwrite(next), nullptr);
   ASSERT_EQ(next.AnswerBox(IDOK), kInstallSuccess);
@@ -271,17 +284,21 @@ TEST_F(OverwriteTest, AKilledRunsLeftoversAreClearedByTheNextRunAndTheUninstalle
   HWND hGroupWindow = WaitForGroupWindow();
   if (hGroupWindow != nullptr) CloseWithCloseBox(hGroupWindow);
   ExpectPayloadInstalledIn(kDestination);
+  for (const CustomEntry& entry : entries) {
+    EXPECT_EQ(ReadWholeFile(Path(entry.strName)), "earlier") << entry.strName << " is the earlier file again";
+  }
   std::vector<std::string> expected;
   for (const std::string& file : GetPayloadFiles()) expected.push_back(BareName(file));
-  for (const CustomEntry& entry : entries) expected.push_back(entry.strName);  // the killed run's, whole
+  for (const CustomEntry& entry : entries) expected.push_back(entry.strName);
+  for (const auto& file : planted) expected.push_back(file.first);
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> names = ListFolder(kDestination);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, expected) << "no temporary or backup file is left";
+  EXPECT_EQ(names, expected) << "nothing of the killed run is left, nothing of the user's is gone";
+  FolderState after = ReadFolderState(kDestination);
+  for (const auto& file : plantedState) EXPECT_EQ(after[file.first], file.second) << file.first;
 
-  // A killed run's leftovers the uninstaller finds are removed too.
-  ASSERT_TRUE(WriteWholeFile(Path("~sfx3.partial"), "half a file"));
-  ASSERT_TRUE(WriteWholeFile(Path("Readme.txt.~sfx0.backup"), "an older readme"));
+  // The uninstaller leaves them alone too, and keeps the folder for them.
   for (const CustomEntry& entry : entries) DeleteFileA(Path(entry.strName).c_str());
   CDrivenProcess uninstaller;
   ASSERT_TRUE(uninstaller.StartGui("\"" + Path("Bxuninstall.exe") + "\"", kDestination));
@@ -293,10 +310,12 @@ TEST_F(OverwriteTest, AKilledRunsLeftoversAreClearedByTheNextRunAndTheUninstalle
   ASSERT_NE(hReport, nullptr);
   CDrivenProcess cleanup;
   EXPECT_TRUE(cleanup.Attach(GetWindowProcess(hReport)));
-  EXPECT_EQ(ReadMessageBoxText(hReport), "Brindlewax was removed from this computer.");
+  EXPECT_EQ(ReadMessageBoxText(hReport), std::string("Brindlewax was removed from this computer.\n\n"
+                                                     "These folders were kept because they hold other files:\n") +
+                                             kDestination);
   ASSERT_TRUE(AnswerMessageBox(hReport, IDOK));
   EXPECT_TRUE(cleanup.WaitForExit());
-  EXPECT_FALSE(PathExists(kDestination)) << "the folder is removed with everything the installer left";
+  EXPECT_EQ(ReadFolderState(kDestination), plantedState);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sfx/sfx_archive.h"
 #include "tests/sfx/hand_archive.h"
 #include "tests/sfx/sfx_test_support.h"
+#include "tests/support/dying_env.h"
 #include "tests/support/faulty_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,6 +34,18 @@ FolderState ReadFolder(const std::string& folder) {
     if (!IsFolder(path)) state[name] = ReadWholeFile(path);
   }
   return state;
+}
+
+// Whether `name` is a backup name the journal gives the file `original`
+// (original.~sfxN.backup).
+bool IsBackupOf(const std::string& name, const std::string& original) {
+  const std::string infix = original + ".~sfx", suffix = ".backup";
+  if (name.size() <= infix.size() + suffix.size() || name.compare(0, infix.size(), infix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::string number = name.substr(infix.size(), name.size() - infix.size() - suffix.size());
+  return number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Whether the system can be asked to remove a file when it next starts.
@@ -190,7 +203,7 @@ TEST_P(JournalFaultTest, NoFileOfTheUsersIsEverLost) {
       // remove when it next starts, which Windows does and POSIX needs not.
       for (const auto& file : after) {
         bool bNew = file.first == "Notes.txt" || file.second == "new " + file.first;
-        bool bLeftForRestart = kCanRemoveAtRestart && CReplacementJournal::IsBackupName(file.first.c_str());
+        bool bLeftForRestart = kCanRemoveAtRestart && IsBackupOf(file.first, file.first.substr(0, file.first.find(".~sfx")));
         EXPECT_TRUE(bNew || bLeftForRestart) << fault.label << " #" << n << ": " << file.first << " is left";
       }
     }
@@ -208,57 +221,118 @@ INSTANTIATE_TEST_SUITE_P(Calls, JournalFaultTest,
                                            JournalFault{"remove, committed", FaultyEnv::kRemove, true},
                                            JournalFault{"open, committed", FaultyEnv::kOpen, true}));
 
-TEST_F(ReplacementJournalTest, LeftoversOfAKilledRunAreClearedAndNothingElse) {
-  // A killed run: a temporary file, a backup whose file is gone (killed
-  // between the two renames), a backup whose file was already replaced.
-  WriteWholeFile(Path("~sfx3.partial"), "half a file");
-  Env::Default()->RenameFile(Path("Settings.ini").c_str(), Path("Settings.ini.~sfx0.backup").c_str());
-  WriteWholeFile(Path("Program.exe.~sfx2.backup"), "an even older program");
-  // Names that only look alike, and a folder of such a name.
-  WriteWholeFile(Path("~sfx.partial"), "user 1");
-  WriteWholeFile(Path("Notes.~sfxA.backup"), "user 2");
-  WriteWholeFile(Path("~sfx7.partial.txt"), "user 3");
-  MakeFolder(Path("~sfx4.partial"));
+TEST_F(ReplacementJournalTest, FilesThatOnlyLookLikeARunsAreLeftAlone) {
+  // The user's own files under names like the journal's, beside the
+  // files they seem to belong to, and a file under a record's name that is
+  // no record: no run recorded any of them.
+  WriteWholeFile(Path("Notes.txt.~sfx1.backup"), "the user's older notes");
+  WriteWholeFile(Path("~sfx7.partial"), "the user's half file");
+  WriteWholeFile(Path("version.dll.~sfx0.backup"), "not a program of ours");
+  WriteWholeFile(Path("~sfx0.journal"), "the user's journal\n");
+  const FolderState before = ReadFolder(m_strFolder);
 
   CReplacementJournal journal;
-  EXPECT_TRUE(journal.RemoveLeftovers(m_strFolder.c_str()).empty());
-  FolderState expected = m_before;
-  expected["~sfx.partial"] = "user 1";
-  expected["Notes.~sfxA.backup"] = "user 2";
-  expected["~sfx7.partial.txt"] = "user 3";
-  EXPECT_EQ(ReadFolder(m_strFolder), expected);
-  EXPECT_TRUE(IsFolder(Path("~sfx4.partial")));
+  EXPECT_TRUE(journal.RecoverEarlierRuns(m_strFolder.c_str()).empty());
+  EXPECT_EQ(ReadFolder(m_strFolder), before);
 }
 
-struct NameCase {
-  const char* name;
-  bool bTemporary;
-  const char* backupOf;  // null: no backup name
+TEST_F(ReplacementJournalTest, ARunsRecordNamesOnlyTheFilesItMadeByTheirIdentity) {
+  // A run killed after putting two files in place; then someone else puts
+  // a file of their own under the name of one of the run's new files.
+  {
+    CReplacementJournal killed;
+    ASSERT_TRUE(killed.Start(m_strFolder.c_str(), false).IsOk());
+    std::string temporary = NewTemporary(0, "new Help.txt");
+    ASSERT_TRUE(killed.PutInPlace(temporary.c_str(), Path("Help.txt").c_str()).IsOk());
+    temporary = NewTemporary(1, "new Program.exe");
+    ASSERT_TRUE(killed.PutInPlace(temporary.c_str(), Path("Program.exe").c_str()).IsOk());
+  }
+  Env::Default()->RemoveFile(Path("Help.txt").c_str());
+  WriteWholeFile(Path("Help.txt"), "the user's own help");
+
+  CReplacementJournal next;
+  EXPECT_TRUE(next.RecoverEarlierRuns(m_strFolder.c_str()).empty());
+  FolderState expected = m_before;
+  expected["Help.txt"] = "the user's own help";
+  EXPECT_EQ(ReadFolder(m_strFolder), expected) << "the older Program.exe is back, the user's Help.txt stays";
+}
+
+// A run killed after each change it makes, for every change a whole run
+// makes (the extraction of three entries over an installation, then its
+// commit or its roll-back), and the next run finishing it from its record:
+// the folder is the earlier installation exactly, or (once the run had
+// committed) the new one complete, with nothing of the run's left beside.
+class KilledRunTest : public ReplacementJournalTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Extracts the three entries through `env` and then commits (or rolls
+  // back, per the parameter) as far as `env` lets the run go.
+  void Run(Env* env, const std::string& installer) {
+    CSfxArchive archive(env);
+    archive.SetArchivePath(installer.c_str());
+    CReplacementJournal journal(env);
+    if (!journal.Start(m_strFolder.c_str(), false).IsOk()) return;
+    archive.SetReplacementJournal(&journal);
+    int code = archive.ExtractAll(m_strFolder.c_str(), nullptr, nullptr);
+    if (code == SFX_OK && GetParam()) {
+      journal.Commit();
+    } else {
+      journal.RollBack();
+    }
+  }
+
+  void RestoreUsersFolder() {
+    for (const std::string& name : ListFolder(m_strFolder)) Env::Default()->RemoveFile(Path(name).c_str());
+    for (const auto& file : m_before) WriteWholeFile(Path(file.first), file.second);
+  }
 };
 
-class JournalNameTest : public ::testing::TestWithParam<NameCase> {};
+TEST_P(KilledRunTest, TheNextRunFinishesItFromItsRecord) {
+  const bool bCommit = GetParam();
+  HandArchive hand{"MZ-hand-stub"};
+  hand.Add("Settings.ini", "new settings");
+  hand.Add("Program.exe", "new program");
+  hand.Add("Help.txt", "new help");
+  std::string installer = PutFile(m_dir, "setup.exe", hand.Bytes());
+  FolderState installed = m_before;
+  installed["Settings.ini"] = "new settings";
+  installed["Program.exe"] = "new program";
+  installed["Help.txt"] = "new help";
 
-TEST_P(JournalNameTest, KnowsItsOwnNames) {
-  const NameCase& c = GetParam();
-  EXPECT_EQ(CReplacementJournal::IsTemporaryName(c.name), c.bTemporary) << c.name;
-  CString original;
-  EXPECT_EQ(CReplacementJournal::IsBackupName(c.name, &original), c.backupOf != nullptr) << c.name;
-  if (c.backupOf != nullptr) {
-    EXPECT_STREQ(original.GetString(), c.backupOf);
+  DyingEnv counting(0);
+  Run(&counting, installer);
+  ASSERT_EQ(ReadFolder(m_strFolder), bCommit ? installed : m_before);
+  const int nChanges = counting.GetChangeCount();
+  ASSERT_GT(nChanges, 6);
+  RestoreUsersFolder();
+
+  for (int n = 1; n < nChanges; ++n) {
+    DyingEnv dying(n);
+    Run(&dying, installer);
+    ASSERT_TRUE(dying.IsDead()) << n;
+    CReplacementJournal next;
+    std::vector<SfxFailure> failures = next.RecoverEarlierRuns(m_strFolder.c_str());
+    EXPECT_TRUE(failures.empty()) << "killed after change " << n << ": "
+                                  << (failures.empty() ? "" : failures.front().m_strReason.GetString());
+    FolderState after = ReadFolder(m_strFolder);
+    // Killed between creating a file and noting it in the record, the run
+    // leaves that one file empty: nothing proves it the run's.
+    int nEmptyLeft = 0;
+    for (auto file = after.begin(); file != after.end();) {
+      bool bEmptyOfTheRun = file->second.empty() && file->first.find("~sfx") != std::string::npos;
+      nEmptyLeft += bEmptyOfTheRun ? 1 : 0;
+      file = bEmptyOfTheRun ? after.erase(file) : std::next(file);
+    }
+    EXPECT_LE(nEmptyLeft, 1) << "killed after change " << n;
+    EXPECT_TRUE(after == m_before || (bCommit && after == installed))
+        << "killed after change " << n << ", the folder holds " << ::testing::PrintToString(after);
+    RestoreUsersFolder();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, JournalNameTest,
-                         ::testing::Values(NameCase{"~sfx0.partial", true, nullptr},
-                                           NameCase{"~sfx99.partial", true, nullptr},
-                                           NameCase{"~sfx.partial", false, nullptr},
-                                           NameCase{"~sfx1.partial.txt", false, nullptr},
-                                           NameCase{"x~sfx1.partial", false, nullptr},
-                                           NameCase{"a.txt.~sfx0.backup", false, "a.txt"},
-                                           NameCase{"Brindlewax.exe.~sfx12.backup", false, "Brindlewax.exe"},
-                                           NameCase{".~sfx0.backup", false, nullptr},
-                                           NameCase{"a.txt.~sfx.backup", false, nullptr},
-                                           NameCase{"a.txt~sfx0.backup", false, nullptr}));
+INSTANTIATE_TEST_SUITE_P(Ends, KilledRunTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Committing" : "RollingBack";
+                         });
 
 TEST_F(ReplacementJournalTest, AFolderUnderAnEntrysNameCannotBeReplaced) {
   MakeFolder(Path("Data"));
