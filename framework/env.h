@@ -159,6 +159,9 @@ class Env {
   // Windows, multibyte-aware; '/' on POSIX), or all of it without one.
   virtual CString GetBareName(const CString& path) = 0;
 
+  // Pauses the calling thread for about `nMilliseconds`.
+  virtual void SleepForMilliseconds(int nMilliseconds) = 0;
+
   // Finds the resource of type `type` with the numeric id `id` linked into
   // the running program. On success *pData and *pnSize describe its bytes,
   // which stay valid for the life of the process.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -217,6 +218,12 @@ class PosixEnv : public Env {
   }
 
   CString GetBareName(const CString& path) override { return path.Mid(path.ReverseFind('/') + 1); }
+
+  void SleepForMilliseconds(int nMilliseconds) override {
+    struct timespec pause = {nMilliseconds / 1000, static_cast<long>(nMilliseconds % 1000) * 1000000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
 
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
     return FindRegisteredResource(type, id, pData, pnSize);

@@ -36,6 +36,7 @@ class EnvWrapper : public Env {
   Status RemoveFileAtRestart(const char* path) override { return m_pTarget->RemoveFileAtRestart(path); }
   CString JoinPath(const CString& folder, const CString& name) override { return m_pTarget->JoinPath(folder, name); }
   CString GetBareName(const CString& path) override { return m_pTarget->GetBareName(path); }
+  void SleepForMilliseconds(int nMilliseconds) override { m_pTarget->SleepForMilliseconds(nMilliseconds); }
   bool FindLinkedResource(const char* type, unsigned short id, const void** pData, size_t* pnSize) override {
     return m_pTarget->FindLinkedResource(type, id, pData, pnSize);
   }

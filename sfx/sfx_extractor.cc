@@ -64,9 +64,11 @@ Status CSfxExtractor::RecordTemporary(const CFile& output, const CString& tempor
 }
 
 Status CSfxExtractor::PutInPlace(const CString& temporaryPath, const CString& finalPath) {
+  FileIdentity existing;
+  bool bReplacing = m_pEnv->GetPathIdentity(finalPath, &existing).IsOk();
   Status status = m_pJournal != nullptr ? m_pJournal->PutInPlace(temporaryPath, finalPath)
                                         : m_pEnv->RenameFile(temporaryPath, finalPath).About(finalPath);
-  return status.Explain("cannot be replaced");
+  return status.Explain(bReplacing ? "cannot be replaced" : "cannot be written");
 }
 
 Status CSfxExtractor::Extract(CFile& archive, const SfxEntryTable& table, int index, const CString& folder,

@@ -300,10 +300,11 @@ CString CSetupDlg::ResultMessage(int code) const {
       break;
     }
     case SFX_ERR_WRITE_OUTPUT:
-      // The fixed text, then on a line of its own what happened to which
-      // file, in the system's words.
+      // The fixed text, then, each on a line of its own, what happened to
+      // which file, in the system's words.
       text.LoadFromStringTable(IDS_OUTPUT_FILE_ERROR);
-      if (!m_failures.empty()) text += "\n\n" + DescribeFailure(m_failures.front());
+      if (!m_failures.empty()) text += "\n";
+      for (const SfxFailure& failure : m_failures) text += "\n" + DescribeFailure(failure);
       break;
     default:
       text.LoadFromStringTable(IDS_INTERNAL_ERROR);

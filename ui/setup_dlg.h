@@ -27,6 +27,7 @@
 
 #include "framework/controls.h"
 #include "framework/dialog.h"
+#include "framework/retrying_env.h"
 #include "framework/string.h"
 #include "sfx/sfx_archive.h"
 #include "sfx/replacement_journal.h"
@@ -107,7 +108,10 @@ class CSetupDlg : public CDialog {
   // One failure on a line: the file and what happened to it.
   static CString DescribeFailure(const SfxFailure& failure);
 
-  CSfxArchive m_archive;
+  // Every file call of the page's extraction and journal: the system's,
+  // outwaiting the brief holds of scanners and indexers.
+  RetryingEnv m_env{Env::Default()};
+  CSfxArchive m_archive{&m_env};
   // See DefaultParentFolder.
   CString m_strParentFolder;
   CEdit m_editDest;
@@ -127,7 +131,7 @@ class CSetupDlg : public CDialog {
   bool m_bCancelled = false;
   // The changes the running extraction made to the destination, kept or
   // taken back when it ends.
-  CReplacementJournal m_journal;
+  CReplacementJournal m_journal{&m_env};
   // What went wrong in the last Next, the first of it told in the outcome
   // message; what a taken-back run could not put back.
   std::vector<SfxFailure> m_failures;

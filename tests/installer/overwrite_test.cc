@@ -17,6 +17,7 @@
 #include "res/resource.h"
 #include "tests/installer/custom_installer.h"
 #include "tests/installer/extraction_watch.h"
+#include "tests/installer/folder_scanner.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
@@ -316,6 +317,44 @@ TEST_F(OverwriteTest, AKilledRunIsTakenBackByTheNextRunAndFilesThatOnlyLookLikeI
   ASSERT_TRUE(AnswerMessageBox(hReport, IDOK));
   EXPECT_TRUE(cleanup.WaitForExit());
   EXPECT_EQ(ReadFolderState(kDestination), plantedState);
+}
+
+// A scanner that opens each new or changed file in the folder for a moment,
+// sharing nothing, as on-access antivirus does on Windows: a fresh
+// installation and an overwrite both outwait it and complete, and leave
+// nothing of theirs beside the entries.
+TEST_F(OverwriteTest, AScannerHoldingEachNewFileIsOutwaitedByAFreshInstallationAndAnOverwrite) {
+  const std::vector<CustomEntry> entries = MakeNumberedEntries(4, 64 * 1024);
+  const std::string installer = BuildCustomInstaller(kKitFolder, entries);
+  ASSERT_FALSE(installer.empty());
+  CFolderScanner scanner(kDestination);
+  ASSERT_TRUE(scanner.Start());
+  for (bool bOverwrite : {false, true}) {
+    CInstallerRun run(installer);
+    if (bOverwrite) {
+      ASSERT_NE(StartOverwrite(run), nullptr);
+    } else {
+      HWND hSetup = run.StartAndOpenSetup();
+      ASSERT_NE(hSetup, nullptr);
+      EXPECT_TRUE(TypeText(FindControl(hSetup, IDC_DEST_DIR), kDestination));
+      EXPECT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
+    }
+    ASSERT_EQ(run.AnswerBox(IDOK), kInstallSuccess) << (bOverwrite ? "overwrite" : "fresh");
+    ASSERT_TRUE(run.WaitForExit());
+    HWND hGroupWindow = WaitForGroupWindow();
+    if (hGroupWindow != nullptr) CloseWithCloseBox(hGroupWindow);
+    std::vector<std::string> expected;
+    for (const CustomEntry& entry : entries) {
+      expected.push_back(entry.strName);
+      EXPECT_EQ(ReadWholeFile(Path(entry.strName)), entry.strContent) << entry.strName;
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> names = ListFolder(kDestination);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected) << (bOverwrite ? "overwrite" : "fresh");
+  }
+  scanner.Stop();
+  EXPECT_GT(scanner.GetHoldCount(), 0) << "the scanner never held a file";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "sfx/sfx_reader.h"
 #include "tests/sfx/hand_archive.h"
 #include "tests/sfx/sfx_test_support.h"
+#include "tests/support/faulty_env.h"
 
 namespace {
 
@@ -95,6 +96,27 @@ TEST_F(SfxExtractorTest, AMissingFolderIsAFailureOfTheOutput) {
   EXPECT_FALSE(status.Is(Status::kDamaged));
   EXPECT_EQ(std::string(status.GetFile()).rfind(missing, 0), 0u) << status.ToString().GetString();
   EXPECT_FALSE(PathExists(missing));
+}
+
+// An entry that cannot be put in place is told as a file that cannot be
+// written where its name was free, and as one that cannot be replaced where
+// a file of that name was there.
+TEST_F(SfxExtractorTest, APlacingThatFailsSaysWrittenForAFreeNameAndReplacedForATakenOne) {
+  HandArchive hand("STUB");
+  hand.Add("a.txt", "alpha");
+  UseArchive(hand);
+  for (bool bTaken : {false, true}) {
+    TempDir out;
+    if (bTaken) WriteWholeFile(out.File("a.txt"), "the user's a.txt");
+    FaultyEnv failing;
+    failing.FailNth(FaultyEnv::kRename, 1);
+    CSfxExtractor extractor(&failing, &m_transfer);
+    Status status = extractor.Extract(m_archive, m_table, 0, out.Path().c_str(), SfxProgressSink());
+    ASSERT_FALSE(status.IsOk());
+    EXPECT_EQ(status.GetFile(), out.File("a.txt").c_str());
+    const std::string reason = status.GetReason().GetString();
+    EXPECT_NE(reason.find(bTaken ? "cannot be replaced" : "cannot be written"), std::string::npos) << reason;
+  }
 }
 
 }  // namespace
