@@ -31,6 +31,51 @@ class SfxpackPosixTest : public ::testing::Test {
   std::string m_strStub = Put(m_dir, "stub.exe", MinimalStub("stub " + std::string(100, 's')));
 };
 
+// A replaced OUTPUT keeps its permission bits; a new one gets the umask's,
+// as any new file.
+TEST_F(SfxpackPosixTest, AReplacedOutputKeepsItsPermissions) {
+  std::string input = Put(m_dir, "a.txt", "a");
+  for (mode_t mode : {0600, 0750, 0644, 0444}) {
+    std::string output = m_dir.File("kept.exe");
+    WriteWholeFile(output, "the older installer");
+    ASSERT_EQ(chmod(output.c_str(), mode), 0);
+    ToolRun build = Run({"build", "-o", output, "--stub", m_strStub, input});
+    ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+    struct stat info;
+    ASSERT_EQ(stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    unlink(output.c_str());
+  }
+  mode_t umaskNow = umask(0);
+  umask(umaskNow);
+  std::string fresh = m_dir.File("new.exe");
+  ToolRun build = Run({"build", "-o", fresh, "--stub", m_strStub, input});
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  struct stat info;
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666 & ~umaskNow);
+}
+
+// @- reads the list of inputs from standard input, as zip -@ does.
+TEST_F(SfxpackPosixTest, AtDashReadsTheListFromStandardInput) {
+  std::string a = Put(m_dir, "a.txt", "a"), b = Put(m_dir, "b.txt", "b");
+  std::string list = Put(m_dir, "inputs.lst", a + "\n" + b + "\n");
+  std::string output = m_dir.File("setup.exe");
+  // The child inherits standard input: the list file, for this one run.
+  int saved = dup(0);
+  int listFd = open(list.c_str(), O_RDONLY);
+  ASSERT_GE(listFd, 0);
+  dup2(listFd, 0);
+  close(listFd);
+  ToolRun build = Run({"build", "-o", output, "--stub", m_strStub, "@-"});
+  dup2(saved, 0);
+  close(saved);
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  ToolRun listed = Run({"list", "-q", output});
+  EXPECT_EQ(listed.strOut.substr(0, 8), "0\ta.txt\t");
+  EXPECT_NE(listed.strOut.find("\n1\tb.txt\t"), std::string::npos) << listed.strOut;
+}
+
 // A link in DIR named like an entry is replaced itself; the file it points
 // to, outside DIR, is not touched, and a dangling link creates nothing.
 TEST_F(SfxpackPosixTest, ExtractReplacesALinkNeverItsTarget) {
