@@ -542,10 +542,10 @@ int RunVerify(const ParsedCommandLine& line, const Options& options) {
   CSfxArchive archive(&discard);
   std::vector<int> indices;
   if (!ReadArchive(&archive, path)) return kExitFailure;
+  // The program is judged first; the entries are checked all the same.
   CString programFault = FindProgramFault(archive, path);
   if (!programFault.IsEmpty()) {
     Report(path, "is not intact: the program in front of its archive " + programFault + ", so Windows cannot run it");
-    return kExitFailure;
   }
   indices.reserve(static_cast<size_t>(archive.GetEntryCount()));
   for (int i = 0; i < archive.GetEntryCount(); ++i) indices.push_back(i);
@@ -555,6 +555,7 @@ int RunVerify(const ParsedCommandLine& line, const Options& options) {
     Report(path, "is not intact");
     return kExitFailure;
   }
+  if (!programFault.IsEmpty()) return kExitFailure;
   if (!options.bQuiet) {
     PrintLine(stdout, path + ": intact, " + CountOfFiles(archive.GetEntryCount()));
     PrintSigner(path);

@@ -76,6 +76,32 @@ TEST_F(SfxpackPosixTest, AtDashReadsTheListFromStandardInput) {
   EXPECT_NE(listed.strOut.find("\n1\tb.txt\t"), std::string::npos) << listed.strOut;
 }
 
+// Names with control characters (an escape sequence, a bell) reach the
+// terminal escaped as \xNN: in an error line, in list's lines and in the
+// build's summary.
+TEST_F(SfxpackPosixTest, ControlCharactersInNamesArePrintedEscaped) {
+  const std::string odd = "red\x1b[31m\x07";
+  const std::string shown = "red\\x1B[31m\\x07";
+  ASSERT_TRUE(MakeFolder(m_dir.File(odd)));
+  ToolRun folder = Run({"build", "-o", m_dir.File("setup.exe"), "--stub", m_strStub, m_dir.File(odd)});
+  EXPECT_EQ(folder.nExitCode, 1);
+  EXPECT_EQ(folder.strErr.rfind("sfxpack: " + m_dir.File(shown) + ": is a folder", 0), 0u) << folder.strErr;
+  EXPECT_EQ(folder.strErr.find('\x1b'), std::string::npos);
+
+  std::string input = Put(m_dir, "a.txt", "a");
+  std::string output = m_dir.File(odd + ".exe");
+  ToolRun build = Run({"build", "-o", output, "--stub", m_strStub, input});
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  EXPECT_EQ(build.strOut, input + ": stored as a.txt\n" + m_dir.File(shown + ".exe") + ": 1 file\n");
+  ToolRun list = Run({"list", output});
+  ASSERT_EQ(list.nExitCode, 0) << list.strErr;
+  EXPECT_NE(list.strOut.find("\n" + m_dir.File(shown + ".exe") + ": names read in code page 1252\n"),
+            std::string::npos)
+      << list.strOut;
+  EXPECT_EQ(list.strOut.find('\x1b'), std::string::npos);
+  EXPECT_EQ(list.strOut.find('\x07'), std::string::npos);
+}
+
 // A link in DIR named like an entry is replaced itself; the file it points
 // to, outside DIR, is not touched, and a dangling link creates nothing.
 TEST_F(SfxpackPosixTest, ExtractReplacesALinkNeverItsTarget) {

@@ -369,17 +369,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{{"*a*.txt", "ALPHA.TXT", "gamma.txt"}, {"Gamma.TXT", "alpha.txt"}},
                       PatternCase{{"?????.txt"}, {"Gamma.TXT", "alpha.txt"}}, PatternCase{{"????.bin"}, {"beta.bin"}}));
 
-// A name holding control characters (possible in a hand-made archive) is
-// listed with them escaped, never sent to the terminal as they are.
-TEST_F(SfxpackPublisherTest, ListShowsControlCharactersEscaped) {
-  HandArchive hand(MinimalStub("control"));
-  hand.Add("red\x1b[31m\x07.txt", "x");
-  WriteWholeFile(m_strOutput, hand.Bytes());
-  ToolRun list = Run({"list", "-q", m_strOutput});
-  EXPECT_EQ(list.strOut.substr(0, list.strOut.find('\t', 2)), "0\tred\\x1B[31m\\x07.txt");
-  EXPECT_EQ(list.strOut.find('\x1b'), std::string::npos);
-}
-
 #if defined(_WIN32)
 // sfxpack.exe expands wildcards itself, as Windows tools do.
 TEST_F(SfxpackPublisherTest, WildcardsInInputsAreExpanded) {
