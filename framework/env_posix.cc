@@ -187,16 +187,12 @@ class PosixEnv : public Env {
     if (fd < 0 && errno == ELOOP) return Status(Status::kNotRegularFile, to, "is a link, not a regular file");
     if (fd < 0) return PosixError(to, errno);
     struct stat target;
-    Status status;
-    if (::fstat(fd, &target) != 0) {
-      status = PosixError(to, errno);
-    } else if (!S_ISREG(target.st_mode)) {
-      status = Status(Status::kNotRegularFile, to, "not a regular file");
-    } else if (::fchmod(fd, source.st_mode & 0777) != 0) {
-      status = PosixError(to, errno);
-    }
+    int nError = ::fstat(fd, &target) != 0 ? errno : 0;
+    bool bRegular = nError == 0 && S_ISREG(target.st_mode);
+    if (bRegular && ::fchmod(fd, source.st_mode & 0777) != 0) nError = errno;
     ::close(fd);
-    return status;
+    if (nError != 0) return PosixError(to, nError);
+    return bRegular ? Status::OK() : Status(Status::kNotRegularFile, to, "not a regular file");
   }
 
   Status CheckPathLength(const char*) override { return Status::OK(); }

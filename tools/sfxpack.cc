@@ -7,7 +7,8 @@
 // status: 0 on success, 1 when the work failed, 2 for a wrong command line,
 // 130/143 when interrupted (Windows: 1). Every failure prints one line on
 // stderr naming the file and the reason; results go to stdout, and a failed
-// write there is a failure too.
+// write there is a failure too. Every line printed shows the control
+// characters of the names and paths in it as \xNN (tools/printable_text.h).
 //
 // Names: an installer holds its names in the ANSI code page of the Windows
 // that installs it. On Linux they are converted from and to the locale's
