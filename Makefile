@@ -27,7 +27,7 @@ ARCH ?= x64
 WINE_CTEST = xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset
 
 .PHONY: all bootstrap bootstrap-native build native install test test-native test-win64 test-win32 test-asan \
-	fuzz-build fuzz fuzz-smoke tidy demo clean
+	test-large fuzz-build fuzz fuzz-smoke tidy demo clean
 
 all: build
 
@@ -96,6 +96,12 @@ fuzz: fuzz-build
 
 test-win64 test-win32: build
 	$(WINE_CTEST) $(@:test-%=%)
+
+# Not in `make test` (minutes, and about 7 GB of disk while it runs): an
+# installer whose last stream crosses 2 GiB, extracted by the 64- and 32-bit
+# engine under Wine (tests/tools/large_archive_test.sh).
+test-large: build
+	tests/tools/large_archive_test.sh "$(CURDIR)" dist/sfxpack dist/x64/sfxpack.exe dist/x86/sfxpack.exe build
 
 # clang-tidy (.clang-tidy) over the product code, from the compilation
 # databases of the native tree and of the win64 tree (the Windows-only code);

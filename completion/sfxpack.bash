@@ -1,5 +1,7 @@
 # bash completion for sfxpack: commands, each command's options, the values
-# of --arch and --codepage, and files elsewhere (installed as
+# of --arch and --codepage, the entry names of extract's ARCHIVE after its
+# DIR (a NAME may also hold the wildcards * and ?, matched as Windows matches
+# names; quote them), and files elsewhere (installed as
 # share/bash-completion/completions/sfxpack).
 _sfxpack() {
   local cur prev command word
@@ -30,8 +32,26 @@ _sfxpack() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
-  else
-    COMPREPLY=($(compgen -f -- "$cur"))
+    return
   fi
+  if [ "$command" = extract ]; then
+    # The operands so far, options and their values left out.
+    local operands=() skip="" seen=""
+    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+      if [ -n "$skip" ]; then skip=""; continue; fi
+      if [ -z "$seen" ]; then [ "$word" = extract ] && seen=1; continue; fi
+      case $word in
+        -j|--jobs|--codepage) skip=1 ;;
+        -*) ;;
+        *) operands+=("$word") ;;
+      esac
+    done
+    if [ ${#operands[@]} -ge 2 ]; then
+      local IFS=$'\n'
+      COMPREPLY=($(compgen -W "$(sfxpack list -q "${operands[0]}" 2>/dev/null | cut -f2)" -- "$cur"))
+      return
+    fi
+  fi
+  COMPREPLY=($(compgen -f -- "$cur"))
 }
 complete -o filenames -F _sfxpack sfxpack

@@ -72,6 +72,12 @@ class EnvFile {
   virtual Status GetLength(uint64_t* pnLength) = 0;
   virtual Status GetPosition(uint64_t* pnPosition) = 0;
   virtual Status GetIdentity(FileIdentity* pIdentity) = 0;
+  // When the file's content was last changed, as the system records it, in
+  // *pnTime: a count to compare for equality only (POSIX: the modification
+  // time in nanoseconds; Windows: the last write time in 100 ns steps). A
+  // write through another handle shows once the system records it
+  // (Windows may do so only when that handle is closed).
+  virtual Status GetModificationTime(uint64_t* pnTime) = 0;
   // Closes the file and reports what closing it reported. The object must
   // not be used afterwards except to be destroyed.
   virtual Status Close() = 0;
@@ -135,6 +141,20 @@ class Env {
   // Renames `from` to `to`, replacing an existing file `to`; a link at `to`
   // is replaced itself, never the file it points to.
   virtual Status RenameFile(const char* from, const char* to) = 0;
+  // Gives the regular file `to` the permissions of the file `from` (what
+  // `from` names through links), for a file about to replace `from`. POSIX:
+  // the mode's read, write and execute bits for owner, group and others;
+  // `to` itself is changed, never a file it links to (a link fails,
+  // kNotRegularFile). Windows: nothing to copy there (a file's access comes
+  // from the folder it is in, and a read-only `from` cannot be replaced at
+  // all); success. Fails (kNotFound) when either is missing.
+  virtual Status CopyPermissions(const char* from, const char* to) = 0;
+  // Whether the system takes `path` for a file of its calls: success, or
+  // kInvalidArgument, naming `path` and saying how long it is and what the
+  // limit is. Windows: the full path (a relative one resolved against the
+  // current folder) may have at most MAX_PATH - 1 = 259 characters. POSIX:
+  // always success (a longer path fails with the system's own reason).
+  virtual Status CheckPathLength(const char* path) = 0;
 
   // Removes the folder `path`, which must be empty.
   virtual Status RemoveFolder(const char* path) = 0;

@@ -74,6 +74,13 @@ class PosixFile : public EnvFile {
 
   Status GetPosition(uint64_t* pnPosition) override { return Seek(0, kFromCurrent, pnPosition); }
 
+  Status GetModificationTime(uint64_t* pnTime) override {
+    struct stat info;
+    if (::fstat(m_fd, &info) != 0) return PosixError(m_strPath, errno);
+    *pnTime = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return Status::OK();
+  }
+
   Status GetIdentity(FileIdentity* pIdentity) override {
     struct stat info;
     if (::fstat(m_fd, &info) != 0) return PosixError(m_strPath, errno);
@@ -181,6 +188,24 @@ class PosixEnv : public Env {
   Status RenameFile(const char* from, const char* to) override {
     return ::rename(from, to) == 0 ? Status::OK() : PosixError(from, errno);
   }
+
+  Status CopyPermissions(const char* from, const char* to) override {
+    struct stat source;
+    if (::stat(from, &source) != 0) return PosixError(from, errno);
+    // Changed through a descriptor of `to` itself: a link there is refused.
+    int fd = ::open(to, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) return Status(Status::kNotRegularFile, to, "is a link, not a regular file");
+    if (fd < 0) return PosixError(to, errno);
+    struct stat target;
+    int nError = ::fstat(fd, &target) != 0 ? errno : 0;
+    bool bRegular = nError == 0 && S_ISREG(target.st_mode);
+    if (bRegular && ::fchmod(fd, source.st_mode & 0777) != 0) nError = errno;
+    ::close(fd);
+    if (nError != 0) return PosixError(to, nError);
+    return bRegular ? Status::OK() : Status(Status::kNotRegularFile, to, "not a regular file");
+  }
+
+  Status CheckPathLength(const char*) override { return Status::OK(); }
 
   Status RemoveFolder(const char* path) override {
     return ::rmdir(path) == 0 ? Status::OK() : PosixError(path, errno);

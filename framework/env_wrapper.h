@@ -28,6 +28,8 @@ class EnvWrapper : public Env {
   Status GetPathStamp(const char* path, FileStamp* pStamp) override { return m_pTarget->GetPathStamp(path, pStamp); }
   Status RemoveFile(const char* path) override { return m_pTarget->RemoveFile(path); }
   Status RenameFile(const char* from, const char* to) override { return m_pTarget->RenameFile(from, to); }
+  Status CopyPermissions(const char* from, const char* to) override { return m_pTarget->CopyPermissions(from, to); }
+  Status CheckPathLength(const char* path) override { return m_pTarget->CheckPathLength(path); }
   Status RemoveFolder(const char* path) override { return m_pTarget->RemoveFolder(path); }
   Status ListFiles(const char* path, std::vector<CString>* pNames) override {
     return m_pTarget->ListFiles(path, pNames);

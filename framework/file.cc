@@ -65,6 +65,13 @@ FileIdentity CFile::GetIdentity() const {
   return identity;
 }
 
+uint64_t CFile::GetModificationTime() const {
+  uint64_t nTime = 0;
+  ThrowIfFailed(OpenFileOrThrow("reading the modification time")->GetModificationTime(&nTime),
+                "reading the modification time");
+  return nTime;
+}
+
 void CFile::Close() {
   if (!m_pFile) return;
   Status status = m_pFile->Close();

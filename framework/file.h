@@ -53,6 +53,8 @@ class CFile {
   uint64_t GetPosition() const;
   // Which file is open (see FileIdentity).
   FileIdentity GetIdentity() const;
+  // When its content was last changed (EnvFile::GetModificationTime).
+  uint64_t GetModificationTime() const;
   // Closes the file; does nothing when none is open. Throws when the system
   // reports that closing failed (data may not have reached the disk).
   void Close();

@@ -1,6 +1,8 @@
 #include "sfx/entry_name.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "framework/name_codepage.h"
 #include "sfx/sfx_format.h"
@@ -31,6 +33,18 @@ bool IsDeviceName(const CString& name) {
     return IsSameEntryName(prefix, "COM") || IsSameEntryName(prefix, "LPT");
   }
   return false;
+}
+
+// `text` split into its characters in the code page of names: a lead byte
+// and its trail byte are one.
+std::vector<CString> SplitCharacters(const CString& text) {
+  std::vector<CString> characters;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    bool bDouble = IsNameLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.GetLength();
+    characters.push_back(text.Mid(i, bDouble ? 2 : 1));
+    if (bDouble) ++i;
+  }
+  return characters;
 }
 
 }  // namespace
@@ -86,4 +100,29 @@ bool IsSameEntryName(const CString& left, const CString& right) {
     if (ToUpperAscii(left[i]) != ToUpperAscii(right[i])) return false;
   }
   return true;
+}
+
+bool IsEntryNamePattern(const CString& pattern) { return pattern.Find('*') >= 0 || pattern.Find('?') >= 0; }
+
+bool MatchesEntryNamePattern(const CString& name, const CString& pattern) {
+  std::vector<CString> text = SplitCharacters(name), wild = SplitCharacters(pattern);
+  // The usual greedy match: on a mismatch after a '*', that '*' takes one
+  // character more and the rest is tried again from there.
+  size_t t = 0, w = 0, starWild = SIZE_MAX, starText = 0;
+  while (t < text.size()) {
+    if (w < wild.size() && wild[w] == "*") {
+      starWild = w++;
+      starText = t;
+    } else if (w < wild.size() && (wild[w] == "?" || IsSameEntryName(wild[w], text[t]))) {
+      ++w;
+      ++t;
+    } else if (starWild != SIZE_MAX) {
+      w = starWild + 1;
+      t = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (w < wild.size() && wild[w] == "*") ++w;
+  return w == wild.size();
 }

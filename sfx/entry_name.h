@@ -25,3 +25,14 @@ inline bool IsValidEntryName(const CString& name) { return GetEntryNameFault(nam
 // two). Names that are no valid text of that code page are the same only when
 // their bytes are, ASCII letters compared without regard to case.
 bool IsSameEntryName(const CString& left, const CString& right);
+
+// True when `pattern` holds a wildcard, '*' or '?' (characters no entry name
+// holds).
+bool IsEntryNamePattern(const CString& pattern);
+
+// True when the entry name `name` matches `pattern`, both in the code page of
+// names: '*' stands for any run of characters (none too), '?' for exactly
+// one character (a double-byte character is one), and every other
+// character matches the characters IsSameEntryName takes for the same, so
+// letters match without regard to case, as Windows matches file names.
+bool MatchesEntryNamePattern(const CString& name, const CString& pattern);

@@ -25,11 +25,14 @@ void WriteAlignment(CFile& output, const SfxEntryTable& table) {
   if (nPadding != 0) output.Write(zeros, nPadding);
 }
 
-// The source's length, read from the file open in `source`.
+// The source's length and modification time, read from the file open in
+// `source`.
 Status TakeOpenSource(const CString& path, CFile& source, Env* env, SfxEntry* pEntry) {
   uint64_t nLength = 0;
   try {
     nLength = source.GetLength();
+    pEntry->m_nSourceTime = source.GetModificationTime();
+    pEntry->m_bSourceTimeKnown = true;
   } catch (const CFileException& failure) {
     return failure.GetStatus();
   }
@@ -38,6 +41,23 @@ Status TakeOpenSource(const CString& path, CFile& source, Env* env, SfxEntry* pE
   pEntry->m_strSourcePath = path;
   pEntry->m_strName = env->GetBareName(path);
   return Status::OK();
+}
+
+// Why a source held open since it was added is not the file it was then,
+// now that it has been read through `source` (still open) and gave
+// `nConsumed` bytes; empty when it is the same. Throws as CFile does.
+CString FindSourceChange(const SfxEntry& entry, CFile& source, uint64_t nConsumed) {
+  CString reason;
+  if (nConsumed < entry.m_nSize) {
+    reason.Format("ended before its size: it was %u bytes when it was opened and %llu could be read",
+                  static_cast<unsigned>(entry.m_nSize), static_cast<unsigned long long>(nConsumed));
+  } else if (nConsumed != entry.m_nSize || source.GetLength() != entry.m_nSize ||
+             source.GetModificationTime() != entry.m_nSourceTime) {
+    reason = "changed as it was read: its size or modification time is not what it was when it was opened";
+  } else {
+    return reason;
+  }
+  return reason + "; build again once it stays as it is";
 }
 
 }  // namespace
@@ -88,6 +108,15 @@ Status CSfxBuilder::CompressEntry(int index, CFile& source, CFile& output, const
   entry.m_nOffset = static_cast<uint32_t>(nOffset);
   uint32_t nConsumed = 0, nProduced = 0;
   Status status = m_pTransfer->Deflate(source, output, sink, &nConsumed, &nProduced);
+  try {
+    if (status.IsOk() && entry.m_bSourceTimeKnown) {
+      CString change = FindSourceChange(entry, source, nConsumed);
+      if (!change.IsEmpty()) status = Status(Status::kDamaged, entry.m_strSourcePath, change);
+    }
+    source.Close();
+  } catch (const CFileException& failure) {
+    if (status.IsOk()) status = failure.GetStatus();
+  }
   if (!status.IsOk()) return status;
   entry.m_nSize = nConsumed;
   entry.m_nCompressedSize = nProduced;

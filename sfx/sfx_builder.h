@@ -41,10 +41,14 @@ class CSfxBuilder {
   // `output` at its position: sends SFX_CB_FILE_BEGIN, the progress of the
   // transfer and, when done, SFX_CB_FILE_DONE; records the entry's offset,
   // its size (the bytes actually read) and its compressed size. `source` is
-  // closed when read. Returns OK; kInvalidArgument, before anything is
-  // written, when the stream would start beyond SFX_MAX_OFFSET; kInterrupted
-  // when the sink asked to stop; or the transfer's failure. Output written
-  // before a failure stays.
+  // closed when read. A source held open since AddFile must still be the
+  // file it was when it was opened: its length then, read to the end, and
+  // its length and modification time now the same as then; else kDamaged,
+  // naming the source and saying that it changed as it was read (as tar
+  // does). Returns OK; kInvalidArgument, before anything is written, when
+  // the stream would start beyond SFX_MAX_OFFSET; kInterrupted when the sink
+  // asked to stop; or the transfer's failure. Output written before a
+  // failure stays.
   Status CompressEntry(int index, CFile& source, CFile& output, const SfxProgressSink& sink);
 
   // Appends the padding, the directory of the table and the trailer to

@@ -8,6 +8,8 @@ void SfxEntry::Reset() {
   m_nSize = 0;
   m_nCompressedSize = 0;
   m_nOffset = 0;
+  m_bSourceTimeKnown = false;
+  m_nSourceTime = 0;
 }
 
 bool SfxEntry::SetSource(const CString& path, Env* env) { return TakeSource(path, env).IsOk(); }

@@ -27,4 +27,9 @@ class SfxEntry {
   uint32_t m_nSize = 0;            // uncompressed size
   uint32_t m_nCompressedSize = 0;  // length of the entry's zlib stream
   uint32_t m_nOffset = 0;          // absolute position of the stream in the archive file
+  // Set only when building from a source held open since AddFile: its
+  // modification time when it was opened (EnvFile::GetModificationTime),
+  // which the compression checks once it has read the source.
+  bool m_bSourceTimeKnown = false;
+  uint64_t m_nSourceTime = 0;
 };

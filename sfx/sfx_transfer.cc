@@ -179,15 +179,14 @@ Status CSfxTransfer::DeflateSteps(CFile& source, CFile& output, const SfxProgres
   ZStreamGuard end(&stream, deflateEnd);
 
   // One deflate step per piece of input or of output; once the source is
-  // read to its end, the steps finish the stream. The source is closed as
-  // soon as it is read: nothing more is taken from it.
+  // read to its end, the steps finish the stream: nothing more is taken
+  // from it.
   uint64_t nConsumed = 0, nProduced = 0;
   int flush = Z_NO_FLUSH;
   int status = Z_OK;
   do {
     if (flush == Z_NO_FLUSH && FillInput(source) == 0) {
       flush = Z_FINISH;
-      source.Close();
     }
     unsigned nAvailable = stream.avail_in;
     status = deflate(&stream, flush);

@@ -56,7 +56,7 @@ class CSfxTransfer {
 
   // Deflates `source`, from its position to its end, into `output` at its
   // position at level SFX_ZLIB_LEVEL, sending SFX_CB_PROGRESS after each
-  // step of the data phase, and closes `source` as soon as it is read.
+  // step of the data phase; `source` stays open, for the caller to check.
   // *pnConsumed and *pnProduced receive the bytes read and written. Returns
   // OK; kInterrupted; kOutOfMemory (naming the source) when the compressor
   // cannot start for want of memory; kIoError when the compressor fails or

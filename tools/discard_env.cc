@@ -38,6 +38,7 @@ class DiscardFile : public EnvFile {
     return Status::OK();
   }
   Status GetIdentity(FileIdentity*) override { return NothingThere(m_strPath); }
+  Status GetModificationTime(uint64_t*) override { return NothingThere(m_strPath); }
   Status Close() override { return Status::OK(); }
 
  private:

@@ -10,9 +10,10 @@
 namespace {
 
 // Reads the lines of the list file `path`: any file that reads as a stream,
-// a pipe as well (a shell's <(find ...)).
+// a pipe as well (a shell's <(find ...)); "-" is standard input.
 bool ReadList(const CString& path, std::vector<CString>* pInputs, CString* pstrReason) {
-  std::FILE* list = std::fopen(path, "rb");
+  bool bStandardInput = path == "-";
+  std::FILE* list = bStandardInput ? stdin : std::fopen(path, "rb");
   if (list == nullptr) {
     *pstrReason = CString("cannot be read (") + std::strerror(errno) + ")";
     return false;
@@ -30,7 +31,7 @@ bool ReadList(const CString& path, std::vector<CString>* pInputs, CString* pstrR
   }
   bool bFailed = std::ferror(list) != 0;
   int nError = errno;
-  std::fclose(list);
+  if (!bStandardInput) std::fclose(list);
   if (bFailed) {
     *pstrReason = CString("cannot be read (") + std::strerror(nError) + ")";
     return false;
@@ -46,7 +47,7 @@ bool ExpandInputs(const std::vector<CString>& operands, std::vector<CString>* pI
                   CString* pstrReason) {
   for (const CString& operand : operands) {
     if (operand.GetLength() > 1 && operand[0] == '@') {
-      *pstrSubject = operand.Mid(1);
+      *pstrSubject = operand == "@-" ? CString("standard input") : operand.Mid(1);
       if (!ReadList(operand.Mid(1), pInputs, pstrReason)) return false;
     } else if (!ExpandInputPattern(operand, pInputs, pstrReason)) {
       *pstrSubject = operand;

@@ -1,7 +1,7 @@
 // The inputs of a build as the command line names them: each operand is a
 // file, a wildcard pattern that sfxpack.exe expands itself on Windows
 // (tools/command_line.h), or @LIST, a file that names one input per line, as
-// zip -@ and 7z's list files do.
+// zip -@ and 7z's list files do; @- reads that list from standard input.
 #pragma once
 
 #include <vector>

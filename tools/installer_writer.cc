@@ -149,6 +149,18 @@ Status InstallerBuild::CheckOutput() {
     return Status(Status::kNotFound, output, "cannot be written: its folder does not exist");
   }
   if (m_pEnv->FolderExists(output)) return Status(Status::kIsFolder, output, "cannot be written: it is a folder");
+  // OUTPUT, and the longest name a temporary file beside it may take, must
+  // be paths the system can write.
+  Status length = m_pEnv->CheckPathLength(output);
+  if (!length.IsOk()) return Status(Status::kInvalidArgument, output, "cannot be written: it " + length.GetReason());
+  CString longestTemporary;
+  longestTemporary.Format("%s.~%d.partial", output.GetString(), kTemporaryNameTries - 1);
+  length = m_pEnv->CheckPathLength(longestTemporary);
+  if (!length.IsOk()) {
+    return Status(Status::kInvalidArgument, output,
+                  "cannot be written: the build's temporary file beside it, " + m_pEnv->GetBareName(longestTemporary) +
+                      ", " + length.GetReason() + "; take a shorter path");
+  }
   // Opened only to learn what it is: any other failure to open it leaves
   // nothing to refuse (no file yet, or one the rename replaces all the same).
   CFile existing(m_pEnv);
@@ -412,6 +424,14 @@ Status InstallerBuild::Run() {
     status = WriteInstaller(stub, file);
   }
   if (status.IsOk() && !IsInterrupted()) {
+    // A replaced OUTPUT keeps its permissions; a new one has the umask's.
+    status = m_pEnv->CopyPermissions(output, temporary);
+    if (status.Is(Status::kNotFound) && status.GetFile() == output) status = Status::OK();
+    if (!status.IsOk()) {
+      m_pEnv->RemoveFile(temporary);
+      return Status(status.GetKind(), output, "its permissions cannot be given to the new installer: " +
+                                                  status.GetFile() + ": " + status.GetReason());
+    }
     status = m_pEnv->RenameFile(temporary, output);
     if (status.IsOk()) return status;
     m_pEnv->RemoveFile(temporary);
@@ -420,8 +440,8 @@ Status InstallerBuild::Run() {
   m_pEnv->RemoveFile(temporary);
   if (m_bOverLimit && !IsInterrupted()) {
     return Status(Status::kInvalidArgument, output,
-                  "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must "
-                  "start below 2 GiB); the build stopped there and OUTPUT is as it was");
+                  "the compressed data in front of the last stream passed 2 GiB: a stream of an installer must start "
+                  "below 2 GiB (the last one may run on past it); the build stopped there and OUTPUT is as it was");
   }
   if (status.Is(Status::kInterrupted) || IsInterrupted()) return Status(Status::kInterrupted, output, "interrupted");
   return AsUserSees(status, temporary);

@@ -7,7 +7,8 @@
 // status: 0 on success, 1 when the work failed, 2 for a wrong command line,
 // 130/143 when interrupted (Windows: 1). Every failure prints one line on
 // stderr naming the file and the reason; results go to stdout, and a failed
-// write there is a failure too.
+// write there is a failure too. Every line printed shows the control
+// characters of the names and paths in it as \xNN (tools/printable_text.h).
 //
 // Names: an installer holds its names in the ANSI code page of the Windows
 // that installs it. On Linux they are converted from and to the locale's
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "framework/env.h"
+#include "framework/file.h"
 #include "framework/name_codepage.h"
 #include "sfx/entry_name.h"
 #include "sfx/pe_certificate.h"
@@ -42,7 +44,9 @@
 #include "tools/option_parser.h"
 #include "tools/parallel.h"
 #include "tools/path_folder.h"
+#include "tools/printable_text.h"
 #include "tools/progress_bar.h"
+#include "tools/stub_file.h"
 
 namespace {
 
@@ -81,8 +85,11 @@ const char kHelpSynopsis[] = "sfxpack help [COMMAND] | sfxpack COMMAND --help | 
 const char kBuildHelp[] =
     "    Writes the installer OUTPUT: the stub followed by an archive of the FILEs\n"
     "    (at most 256, each below 4 GiB, each stored under its bare name; a folder\n"
-    "    is refused). @LIST names more FILEs, one per line. OUTPUT is replaced\n"
-    "    only by a complete build, and never when it is one of the inputs.\n"
+    "    is refused). @LIST names more FILEs, one per line; @- reads that list\n"
+    "    from standard input. A FILE that changes while it is read fails the\n"
+    "    build. OUTPUT is replaced only by a complete build, keeping its\n"
+    "    permissions, and never when it is one of the inputs; -o - is refused\n"
+    "    (the installer is put in place whole, which standard output cannot be).\n"
     "    -o, --output OUTPUT  the installer to write\n"
     "    --stub STUB      the stub: a Windows program without an archive of its own\n"
     "    --arch x86|x64   the stub built into sfxpack (default x86); its installer\n"
@@ -94,12 +101,16 @@ const char kListHelp[] =
     "    names were read in; with -q the entry lines only.\n" BX_SIGNER_HELP BX_COMMON_HELP;
 const char kExtractHelp[] =
     "    Writes every entry of ARCHIVE, or only the entries NAME..., into DIR\n"
-    "    (created when missing). An existing file is replaced only by an entry\n"
-    "    that decompressed intact.\n"
+    "    (created when missing). A NAME may hold the wildcards * (any run of\n"
+    "    characters) and ? (one character), matched as Windows matches names:\n"
+    "    letters without regard to case; quote it from the shell. An existing\n"
+    "    file is replaced only by an entry that decompressed intact.\n"
     "    -n, --keep-existing  keeps every existing file: its entry is skipped\n" BX_JOBS_HELP BX_COMMON_HELP;
 const char kVerifyHelp[] =
-    "    Decompresses every entry of ARCHIVE without writing and reports whether\n"
-    "    the archive is intact.\n" BX_SIGNER_HELP BX_JOBS_HELP BX_COMMON_HELP;
+    "    Checks that the program in front of the archive is a Windows program\n"
+    "    (MZ and PE headers) and no installer itself, as build checks a stub,\n"
+    "    decompresses every entry of ARCHIVE without writing, and reports\n"
+    "    whether the installer is intact.\n" BX_SIGNER_HELP BX_JOBS_HELP BX_COMMON_HELP;
 const char kExitHelp[] =
     "Exit status: 0 on success, 1 on failure, 2 for a wrong command line,\n"
     "130 or 143 when interrupted (Windows: 1).\n";
@@ -123,15 +134,21 @@ struct Command {
   int (*run)(const ParsedCommandLine&, const Options&);
 };
 
-void Report(const CString& subject, const CString& reason) {
-  std::fprintf(stderr, "sfxpack: %s: %s\n", subject.GetString(), reason.GetString());
+// Prints `line` and a line end to `stream`, its control characters escaped
+// (a path or name in it may hold any byte).
+void PrintLine(std::FILE* stream, const CString& line) {
+  std::fprintf(stream, "%s\n", EscapeControlCharacters(line).GetString());
 }
+
+void Report(const CString& subject, const CString& reason) { PrintLine(stderr, "sfxpack: " + subject + ": " + reason); }
 
 // A wrong command line: one line, with where to find the right one.
 int UsageError(const CString& problem, const char* command = nullptr) {
-  std::fprintf(stderr, "sfxpack: %s%s%s (see sfxpack %s%s--help)\n", command != nullptr ? command : "",
-               command != nullptr ? ": " : "", problem.GetString(), command != nullptr ? command : "",
-               command != nullptr ? " " : "");
+  CString line;
+  line.Format("sfxpack: %s%s%s (see sfxpack %s%s--help)", command != nullptr ? command : "",
+              command != nullptr ? ": " : "", problem.GetString(), command != nullptr ? command : "",
+              command != nullptr ? " " : "");
+  PrintLine(stderr, line);
   return kExitUsage;
 }
 
@@ -143,10 +160,11 @@ CString CountOfFiles(int nCount) {
 }
 
 // An entry's name, from the code page of names, as this machine writes it;
-// a name that is no text of the code page shows its other bytes as \xNN.
+// a name that is no text of the code page shows its other bytes as \xNN,
+// and control characters are shown so in any name.
 CString ShowName(const CString& encoded) {
   CString local;
-  if (DecodeName(encoded, &local)) return local;
+  if (DecodeName(encoded, &local)) return EscapeControlCharacters(local);
   CString shown;
   for (int i = 0; i < encoded.GetLength(); ++i) {
     unsigned char byte = static_cast<unsigned char>(encoded[i]);
@@ -154,7 +172,7 @@ CString ShowName(const CString& encoded) {
     part.Format(byte < 0x80 ? "%c" : "\\x%02X", byte);
     shown += part;
   }
-  return shown;
+  return EscapeControlCharacters(shown);
 }
 
 // Prints each failure the archive recorded: the subject (the archive, and
@@ -165,7 +183,7 @@ void ReportFailures(const std::vector<SfxFailure>& failures, const CString& subj
     CString line = subject;
     if (!failure.m_strEntry.IsEmpty()) line += ": " + ShowName(failure.m_strEntry);
     if (!failure.m_strPath.IsEmpty() && failure.m_strPath != subject) line += ": " + failure.m_strPath;
-    std::fprintf(stderr, "sfxpack: %s: %s\n", line.GetString(), failure.m_strReason.GetString());
+    Report(line, failure.m_strReason);
   }
 }
 
@@ -224,9 +242,9 @@ int ReportBuild(const InstallerRequest& request, const Options& options, const S
     if (options.bQuiet) return kExitOk;
     for (const CString& file : request.m_files) {
       CString name = Env::Default()->GetBareName(file);
-      if (name != file) std::printf("%s: stored as %s\n", file.GetString(), name.GetString());
+      if (name != file) PrintLine(stdout, file + ": stored as " + name);
     }
-    std::printf("%s: %s\n", output.GetString(), CountOfFiles(static_cast<int>(request.m_files.size())).GetString());
+    PrintLine(stdout, output + ": " + CountOfFiles(static_cast<int>(request.m_files.size())));
     return kExitOk;
   }
   if (status.Is(Status::kInterrupted)) return ReportInterrupt(output, "nothing was written and OUTPUT is as it was");
@@ -240,6 +258,11 @@ int RunBuild(const ParsedCommandLine& line, const Options& options) {
   request.m_strStub = line.Get("stub");
   CString arch = line.Get("arch", "x86");
   if (request.m_strOutput.IsEmpty()) return UsageError("needs -o OUTPUT", "build");
+  if (request.m_strOutput == "-") {
+    return UsageError("-o - is refused: the installer is written into a temporary file and put in place whole only "
+                      "once it is complete, which standard output cannot be; name a file (./- for one named -)",
+                      "build");
+  }
   if (line.Has("stub") && line.Has("arch")) return UsageError("takes --stub or --arch, not both", "build");
   if (line.Has("stub") && request.m_strStub.IsEmpty()) return UsageError("--stub needs a file", "build");
   if (arch != "x86" && arch != "x64") return UsageError("--arch is x86 or x64, not " + arch, "build");
@@ -278,9 +301,9 @@ void PrintSigner(const CString& path) {
   CString signer;
   if (!FindSigner(Env::Default(), path, &signer)) return;
   if (signer.IsEmpty()) {
-    std::printf("%s: signed (the signature is not checked)\n", path.GetString());
+    PrintLine(stdout, path + ": signed (the signature is not checked)");
   } else {
-    std::printf("%s: signed by %s (the signature is not checked)\n", path.GetString(), signer.GetString());
+    PrintLine(stdout, path + ": signed by " + signer + " (the signature is not checked)");
   }
 }
 
@@ -327,7 +350,9 @@ int RunList(const ParsedCommandLine& line, const Options& options) {
   if (!options.bQuiet) {
     std::printf("total\t%s\t%llu\t%llu\n", CountOfFiles(archive.GetEntryCount()).GetString(),
                 static_cast<unsigned long long>(nTotalSize), static_cast<unsigned long long>(nTotalCompressed));
-    std::printf("%s: names read in code page %u\n", path.GetString(), GetNameCodePage());
+    CString codePage;
+    codePage.Format(": names read in code page %u", GetNameCodePage());
+    PrintLine(stdout, path + codePage);
     PrintSigner(path);
   }
   if (result == SFX_ERR_EMPTY) {
@@ -346,6 +371,11 @@ int RunList(const ParsedCommandLine& line, const Options& options) {
 // false on failure.
 bool CreateFolders(Env* env, const CString& folder) {
   if (folder.IsEmpty() || env->FolderExists(folder)) return true;
+  FileIdentity existing;
+  if (env->GetPathIdentity(folder, &existing).IsOk()) {
+    Report(folder, "cannot be extracted into: it is a file, not a folder");
+    return false;
+  }
   CString parent = FolderOf(env, folder);
   if (parent != folder && !CreateFolders(env, parent)) return false;
   Status status = env->CreateFolder(folder);
@@ -357,9 +387,11 @@ bool CreateFolders(Env* env, const CString& folder) {
 }
 
 // The indices of the entries named `names` (this machine's names, compared
-// as Windows compares file names in the code page of names), or of every
-// entry when none is named. Reports and returns false for a name the archive
-// does not hold, or an entry whose name this machine cannot write.
+// as Windows compares file names in the code page of names; a name with '*'
+// or '?' selects every entry it matches, see MatchesEntryNamePattern), each
+// once, in the order named, or of every entry when none is named. Reports
+// and returns false for a name the archive does not hold or a pattern that
+// matches no entry, or an entry whose name this machine cannot write.
 bool SelectEntries(const CSfxArchive& archive, const CString& path, const std::vector<CString>& names,
                    std::vector<int>* pIndices) {
   if (names.empty()) {
@@ -367,17 +399,20 @@ bool SelectEntries(const CSfxArchive& archive, const CString& path, const std::v
   }
   for (const CString& name : names) {
     CString encoded;
-    int found = -1;
+    bool bPattern = IsEntryNamePattern(name);
+    bool bFound = false;
     if (EncodeName(name, &encoded)) {
-      for (int i = 0; i < archive.GetEntryCount() && found < 0; ++i) {
-        if (IsSameEntryName(archive.GetEntry(i).m_strName, encoded)) found = i;
+      for (int i = 0; i < archive.GetEntryCount() && !(bFound && !bPattern); ++i) {
+        const CString& entryName = archive.GetEntry(i).m_strName;
+        if (bPattern ? !MatchesEntryNamePattern(entryName, encoded) : !IsSameEntryName(entryName, encoded)) continue;
+        bFound = true;
+        if (std::find(pIndices->begin(), pIndices->end(), i) == pIndices->end()) pIndices->push_back(i);
       }
     }
-    if (found < 0) {
-      Report(path + ": " + name, "the archive holds no entry of that name");
+    if (!bFound) {
+      Report(path + ": " + name, bPattern ? "no entry of the archive matches" : "the archive holds no entry of that name");
       return false;
     }
-    pIndices->push_back(found);
   }
   for (int index : *pIndices) {
     CString local;
@@ -477,12 +512,28 @@ int RunExtract(const ParsedCommandLine& line, const Options& options) {
   }
   if (result != SFX_OK) return kExitFailure;
   if (!options.bQuiet) {
-    std::printf("%s: %s extracted to %s", path.GetString(), CountOfFiles(static_cast<int>(indices.size())).GetString(),
-                folder.GetString());
-    if (nKept > 0) std::printf(", %s kept as they were", CountOfFiles(nKept).GetString());
-    std::printf("\n");
+    CString summary = path + ": " + CountOfFiles(static_cast<int>(indices.size())) + " extracted to " + folder;
+    if (nKept > 0) summary += ", " + CountOfFiles(nKept) + " kept as they were";
+    PrintLine(stdout, summary);
   }
   return kExitOk;
+}
+
+// Why the program in front of the archive read into `archive` (the bytes
+// before its first stream) cannot be the installer's program, as a stub is
+// judged (tools/stub_file.h), or empty when it can. A file that cannot be
+// read is reported and told as such.
+CString FindProgramFault(const CSfxArchive& archive, const CString& path) {
+  uint32_t nProgramLength = archive.GetEntry(0).m_nOffset;
+  for (int i = 1; i < archive.GetEntryCount(); ++i) nProgramLength = std::min(nProgramLength, archive.GetEntry(i).m_nOffset);
+  CFile file;
+  Status status = file.TryOpen(path, CFile::modeRead);
+  if (!status.IsOk()) return status.GetReason();
+  try {
+    return FindStubFault(file, std::min<uint64_t>(nProgramLength, file.GetLength()));
+  } catch (const CFileException& failure) {
+    return failure.GetStatus().GetReason();
+  }
 }
 
 int RunVerify(const ParsedCommandLine& line, const Options& options) {
@@ -492,6 +543,11 @@ int RunVerify(const ParsedCommandLine& line, const Options& options) {
   CSfxArchive archive(&discard);
   std::vector<int> indices;
   if (!ReadArchive(&archive, path)) return kExitFailure;
+  // The program is judged first; the entries are checked all the same.
+  CString programFault = FindProgramFault(archive, path);
+  if (!programFault.IsEmpty()) {
+    Report(path, "is not intact: the program in front of its archive " + programFault + ", so Windows cannot run it");
+  }
   indices.reserve(static_cast<size_t>(archive.GetEntryCount()));
   for (int i = 0; i < archive.GetEntryCount(); ++i) indices.push_back(i);
   int result = ExtractSelected(&discard, archive, path, indices, DiscardEnv::kDiscardFolder, options);
@@ -500,8 +556,9 @@ int RunVerify(const ParsedCommandLine& line, const Options& options) {
     Report(path, "is not intact");
     return kExitFailure;
   }
+  if (!programFault.IsEmpty()) return kExitFailure;
   if (!options.bQuiet) {
-    std::printf("%s: intact, %s\n", path.GetString(), CountOfFiles(archive.GetEntryCount()).GetString());
+    PrintLine(stdout, path + ": intact, " + CountOfFiles(archive.GetEntryCount()));
     PrintSigner(path);
   }
   return kExitOk;
@@ -603,6 +660,7 @@ int RunCommandLine(const std::vector<CString>& args) {
     return kExitOk;
   }
   if (first == "--version") {
+    if (args.size() > 1) return UsageError("--version takes nothing after it, not " + args[1]);
     std::printf("sfxpack %s\n", BX_VERSION);
     return kExitOk;
   }
@@ -631,7 +689,7 @@ int main(int argc, char** argv) {
   std::vector<CString> args;
   CString fault;
   if (!GetProgramArguments(argc, argv, &args, &fault)) {
-    std::fprintf(stderr, "sfxpack: %s\n", fault.GetString());
+    PrintLine(stderr, "sfxpack: " + fault);
     return kExitFailure;
   }
   return FinishOutput(RunCommandLine(args));

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "tests/support/faulty_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -175,6 +182,68 @@ TEST_F(CFileTest, AStampTellsAFileFromALaterOneUnderTheSameNameAndFollowsARename
   ASSERT_TRUE(env->GetPathStamp(moved.c_str(), &later).IsOk());
   EXPECT_FALSE(later == first);
   EXPECT_TRUE(env->GetPathStamp(m_strPath.c_str(), &later).Is(Status::kNotFound));
+
+// The modification time read through an open file: the same while nothing
+// changes it, another once the file was written (here its time set a
+// minute on, as a system that records times coarsely would still show).
+TEST_F(CFileTest, TheModificationTimeChangesWithTheFileOnly) {
+  WriteWholeFile(m_strPath, "first");
+  CFile file;
+  ASSERT_TRUE(file.Open(m_strPath.c_str(), CFile::modeRead));
+  uint64_t nOpened = file.GetModificationTime();
+  EXPECT_EQ(file.GetModificationTime(), nOpened);
+  std::filesystem::last_write_time(m_strPath, std::filesystem::last_write_time(m_strPath) + std::chrono::minutes(1));
+  EXPECT_NE(file.GetModificationTime(), nOpened);
+}
+
+// CopyPermissions: POSIX copies the rwx bits onto the file itself, never
+// through a link; Windows has nothing to copy and succeeds; a missing
+// file is kNotFound.
+TEST_F(CFileTest, CopyPermissionsGivesTheModeOfOneFileToAnother) {
+  Env* env = Env::Default();
+  std::string from = m_dir.File("from.exe"), to = m_dir.File("to.exe");
+  WriteWholeFile(from, "from");
+  WriteWholeFile(to, "to");
+  EXPECT_TRUE(env->CopyPermissions(m_dir.File("none").c_str(), to.c_str()).Is(Status::kNotFound));
+  EXPECT_TRUE(env->CopyPermissions(from.c_str(), m_dir.File("none").c_str()).Is(Status::kNotFound));
+#if defined(_WIN32)
+  EXPECT_TRUE(env->CopyPermissions(from.c_str(), to.c_str()).IsOk());
+#else
+  for (mode_t mode : {0600, 0750, 0604}) {
+    ASSERT_EQ(chmod(from.c_str(), mode), 0);
+    ASSERT_EQ(chmod(to.c_str(), 0644), 0);
+    ASSERT_TRUE(env->CopyPermissions(from.c_str(), to.c_str()).IsOk());
+    struct stat info;
+    ASSERT_EQ(stat(to.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+  }
+  std::string link = m_dir.File("link.exe");
+  ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+  ASSERT_EQ(chmod(to.c_str(), 0644), 0);
+  EXPECT_TRUE(env->CopyPermissions(from.c_str(), link.c_str()).Is(Status::kNotRegularFile));
+  struct stat info;
+  ASSERT_EQ(stat(to.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "the file a link points to is not changed";
+#endif
+}
+
+// CheckPathLength: Windows takes full paths of at most MAX_PATH - 1 = 259
+// characters; POSIX leaves the limit to the system's own calls.
+TEST_F(CFileTest, CheckPathLengthTellsAPathTooLongForTheSystem) {
+  Env* env = Env::Default();
+  std::string prefix = m_dir.Path() + PathSeparator();
+  std::string fits = prefix + std::string(259 - prefix.size(), 'x');
+  std::string tooLong = fits + "y";
+  EXPECT_TRUE(env->CheckPathLength(fits.c_str()).IsOk());
+#if defined(_WIN32)
+  Status status = env->CheckPathLength(tooLong.c_str());
+  EXPECT_TRUE(status.Is(Status::kInvalidArgument));
+  EXPECT_EQ(std::string(status.GetFile().GetString()), tooLong);
+  EXPECT_EQ(std::string(status.GetReason().GetString()),
+            "is too long for Windows: its full path has 260 characters, and Windows takes at most 259");
+#else
+  EXPECT_TRUE(env->CheckPathLength((tooLong + std::string(5000, 'z')).c_str()).IsOk());
+#endif
 }
 
 }  // namespace

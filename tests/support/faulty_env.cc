@@ -71,6 +71,7 @@ class FaultyFile : public EnvFile {
     return Status::OK();
   }
   Status GetIdentity(FileIdentity* pIdentity) override { return m_pBase->GetIdentity(pIdentity); }
+  Status GetModificationTime(uint64_t* pnTime) override { return m_pBase->GetModificationTime(pnTime); }
   // An injected failure still closes the real file, as a system does when
   // it reports that closing failed.
   Status Close() override {

@@ -6,7 +6,8 @@ does, and checks: bin/sfxpack runs; `man -l` renders the installed man page and
 groff finds nothing to warn about; the man page, `sfxpack --help` and the
 README's sfxpack section name the same commands, synopses, options and exit
 statuses; the bash completion offers each command's options as --help names
-them.
+them; all four say that extract's NAME takes the wildcards * and ?, and the
+completion offers the entry names of extract's ARCHIVE after its DIR.
 
 usage: docs_and_install_test.py SOURCE_DIR BUILD_DIR
 """
@@ -96,6 +97,38 @@ def main():
         commands = run(["bash", "-c", 'source "$1"; COMP_WORDS=(sfxpack ""); COMP_CWORD=1; _sfxpack; '
                         'printf "%s\\n" "${COMPREPLY[@]}"', "bash", completion]).stdout.split()
         check({"build", "list", "extract", "verify", "help"} <= set(commands), "bash completes the commands")
+
+        wildcards = re.compile(r"\*`? \(any run of characters\),? and `?\?`? \(one character\)")
+        extract_help = normalized(run([tool, "extract", "--help"]).stdout)
+        for name, text in (("extract --help", extract_help), ("the man page", normalized(flat)),
+                           ("the README", normalized(section))):
+            check(wildcards.search(text) is not None, name + " says that NAME takes * and ?")
+        check("* and ?" in open(completion, encoding="utf-8").read(), "the completion says that NAME takes * and ?")
+
+        # A hand-made stub (MZ, PE signature, PE32 optional header magic) and
+        # an installer of two files, built by the installed tool.
+        work = os.path.join(destdir, "work")
+        os.mkdir(work)
+        stub = bytearray(0x40)
+        stub[0:2] = b"MZ"
+        stub[0x3C] = 0x40
+        stub += b"PE\0\0" + bytes([0x4C, 0x01]) + bytes(18) + bytes([0x0B, 0x01]) + b"docs test stub"
+        with open(os.path.join(work, "stub.exe"), "wb") as out:
+            out.write(stub)
+        for name in ("alpha.txt", "beta.bin"):
+            with open(os.path.join(work, name), "w", encoding="utf-8") as out:
+                out.write(name)
+        built = run([tool, "build", "-q", "-o", os.path.join(work, "w.exe"), "--stub", os.path.join(work, "stub.exe"),
+                     os.path.join(work, "alpha.txt"), os.path.join(work, "beta.bin")])
+        check(built.returncode == 0, "the installed sfxpack builds: " + built.stderr)
+        script = ('source "$1"; COMP_WORDS=(sfxpack extract -j 2 "$2" out "$3"); COMP_CWORD=6; _sfxpack; '
+                  'printf "%s\\n" "${COMPREPLY[@]}"')
+        path = dict(os.environ, PATH=root + "/bin:" + os.environ.get("PATH", ""))
+        for prefix, expected in (("", ["alpha.txt", "beta.bin"]), ("al", ["alpha.txt"])):
+            offered = run(["bash", "-c", script, "bash", completion, os.path.join(work, "w.exe"), prefix],
+                          env=path).stdout.split()
+            check(sorted(offered) == expected,
+                  "bash completes extract's NAME from the archive's entries (%r): %s" % (prefix, offered))
     return 1 if FAILURES else 0
 
 

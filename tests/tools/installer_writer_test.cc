@@ -10,12 +10,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <tuple>
 #include <string>
 #include <vector>
 
+#include "framework/env_wrapper.h"
 #include "tests/sfx/hand_archive.h"
 #include "tests/support/faulty_env.h"
 #include "tests/support/temp_dir.h"
@@ -367,8 +372,8 @@ TEST_P(BuildLimitTest, StopsAsSoonAsTheCompressedDataPassesTheLimit) {
   EXPECT_TRUE(Failed(outcome)) << c.label << Lines(outcome);
   EXPECT_EQ(std::string(outcome.GetFile().GetString()), dir.File("setup.exe"));
   EXPECT_EQ(std::string(outcome.GetReason().GetString()),
-            "the compressed data passed 2 GiB, the limit on an installer's compressed data (its streams must start "
-            "below 2 GiB); the build stopped there and OUTPUT is as it was");
+            "the compressed data in front of the last stream passed 2 GiB: a stream of an installer must start "
+            "below 2 GiB (the last one may run on past it); the build stopped there and OUTPUT is as it was");
   if (nJobs == 1) {
     EXPECT_EQ(nBegun.load(), c.nBegunWithOneJob) << c.label;
   }
@@ -386,6 +391,109 @@ INSTANTIATE_TEST_SUITE_P(
       std::string label = std::get<0>(info.param).label;
       std::replace(label.begin(), label.end(), ' ', '_');
       return label + "_j" + std::to_string(std::get<1>(info.param));
+    });
+
+// A source that changes while the build reads it fails the build, naming
+// the source, as tar's "file changed as we read it" does, and OUTPUT stays
+// the older installer. The change is made in the file system itself, after
+// the build's first read of the source, through a double that passes every
+// call on to the real Env.
+class ChangingEnv : public EnvWrapper {
+ public:
+  ChangingEnv(const std::string& path, std::function<void()> change)
+      : EnvWrapper(Env::Default()), m_strPath(path), m_change(std::move(change)) {}
+
+  Status OpenFile(const char* path, unsigned flags, std::unique_ptr<EnvFile>* pFile) override {
+    Status status = EnvWrapper::OpenFile(path, flags, pFile);
+    if (status.IsOk() && m_strPath == path && (flags & Env::kWrite) == 0) {
+      *pFile = std::make_unique<ChangingFile>(std::move(*pFile), this);
+    }
+    return status;
+  }
+
+ private:
+  // Passes every call on; after the first read, makes the change once.
+  class ChangingFile : public EnvFile {
+   public:
+    ChangingFile(std::unique_ptr<EnvFile> base, ChangingEnv* env) : m_pBase(std::move(base)), m_pEnv(env) {}
+    Status Read(void* buffer, size_t count, size_t* pnRead) override {
+      Status status = m_pBase->Read(buffer, count, pnRead);
+      if (!m_pEnv->m_bChanged) {
+        m_pEnv->m_bChanged = true;
+        m_pEnv->m_change();
+      }
+      return status;
+    }
+    Status Write(const void* data, size_t count) override { return m_pBase->Write(data, count); }
+    Status Seek(int64_t offset, SeekOrigin origin, uint64_t* pnPosition) override {
+      return m_pBase->Seek(offset, origin, pnPosition);
+    }
+    Status GetLength(uint64_t* pnLength) override { return m_pBase->GetLength(pnLength); }
+    Status GetPosition(uint64_t* pnPosition) override { return m_pBase->GetPosition(pnPosition); }
+    Status GetIdentity(FileIdentity* pIdentity) override { return m_pBase->GetIdentity(pIdentity); }
+    Status GetModificationTime(uint64_t* pnTime) override { return m_pBase->GetModificationTime(pnTime); }
+    Status Close() override { return m_pBase->Close(); }
+
+   private:
+    std::unique_ptr<EnvFile> m_pBase;
+    ChangingEnv* m_pEnv;
+  };
+
+  std::string m_strPath;
+  std::function<void()> m_change;
+  bool m_bChanged = false;
+};
+
+struct ChangeCase {
+  const char* label;
+  void (*change)(const std::string& path);  // done to alpha.txt (20000 bytes) after the first read
+  const char* reason;                       // the failure's reason
+};
+
+const char kChangedReason[] =
+    "changed as it was read: its size or modification time is not what it was when it was opened; build again once "
+    "it stays as it is";
+
+void Shrink(const std::string& path) { std::filesystem::resize_file(path, 1000); }
+void Grow(const std::string& path) { WriteWholeFile(path, Content(kSources[0]) + std::string(5000, 'g')); }
+// The same length, other bytes, and a modification time a minute later (a
+// system may record times coarsely).
+void Rewrite(const std::string& path) {
+  std::string bytes = Content(kSources[0]);
+  std::reverse(bytes.begin(), bytes.end());
+  std::filesystem::file_time_type before = std::filesystem::last_write_time(path);
+  WriteWholeFile(path, bytes);
+  std::filesystem::last_write_time(path, before + std::chrono::minutes(1));
+}
+
+class BuildChangingSourceTest : public ::testing::TestWithParam<std::tuple<ChangeCase, int>> {};
+
+TEST_P(BuildChangingSourceTest, ASourceThatChangesAsItIsReadFailsTheBuild) {
+  const ChangeCase& c = std::get<0>(GetParam());
+  Scene scene;
+  const std::string source = scene.SourcesFolder() + PathSeparator() + kSources[0].name;
+  ChangingEnv env(source, [&] { c.change(source); });
+  InstallerRequest request = scene.Request(std::get<1>(GetParam()));
+  Status outcome = BuildInstaller(&env, request);
+  EXPECT_TRUE(Failed(outcome)) << c.label << Lines(outcome);
+  EXPECT_EQ(std::string(outcome.GetFile().GetString()), scene.Output() + ": " + source) << c.label;
+  EXPECT_EQ(std::string(outcome.GetReason().GetString()), c.reason) << c.label;
+  EXPECT_EQ(ReadWholeFile(scene.Output()), kOlderInstaller) << c.label;
+  EXPECT_EQ(ListFolder(scene.OutputFolder()), (std::vector<std::string>{"setup.exe", "setup.exe.~0.partial"}))
+      << c.label << ": no temporary file stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BuildChangingSourceTest,
+    ::testing::Combine(
+        ::testing::Values(
+            ChangeCase{"shrinks", Shrink,
+                       "ended before its size: it was 20000 bytes when it was opened and 4096 could be read; build "
+                       "again once it stays as it is"},
+            ChangeCase{"grows", Grow, kChangedReason}, ChangeCase{"is_rewritten", Rewrite, kChangedReason}),
+        ::testing::Values(1, 2)),
+    [](const ::testing::TestParamInfo<std::tuple<ChangeCase, int>>& info) {
+      return std::string(std::get<0>(info.param).label) + "_j" + std::to_string(std::get<1>(info.param));
     });
 
 }  // namespace

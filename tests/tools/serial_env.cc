@@ -33,6 +33,10 @@ class SerialFile : public EnvFile {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     return m_pBase->GetIdentity(pIdentity);
   }
+  Status GetModificationTime(uint64_t* pnTime) override {
+    std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
+    return m_pBase->GetModificationTime(pnTime);
+  }
   Status Close() override {
     std::lock_guard<std::mutex> scope(m_pEnv->m_lock);
     m_pEnv->Record(FaultyEnv::kClose, m_strPath);

@@ -31,6 +31,77 @@ class SfxpackPosixTest : public ::testing::Test {
   std::string m_strStub = Put(m_dir, "stub.exe", MinimalStub("stub " + std::string(100, 's')));
 };
 
+// A replaced OUTPUT keeps its permission bits; a new one gets the umask's,
+// as any new file.
+TEST_F(SfxpackPosixTest, AReplacedOutputKeepsItsPermissions) {
+  std::string input = Put(m_dir, "a.txt", "a");
+  for (mode_t mode : {0600, 0750, 0644, 0444}) {
+    std::string output = m_dir.File("kept.exe");
+    WriteWholeFile(output, "the older installer");
+    ASSERT_EQ(chmod(output.c_str(), mode), 0);
+    ToolRun build = Run({"build", "-o", output, "--stub", m_strStub, input});
+    ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+    struct stat info;
+    ASSERT_EQ(stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    unlink(output.c_str());
+  }
+  mode_t umaskNow = umask(0);
+  umask(umaskNow);
+  std::string fresh = m_dir.File("new.exe");
+  ToolRun build = Run({"build", "-o", fresh, "--stub", m_strStub, input});
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  struct stat info;
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666 & ~umaskNow);
+}
+
+// @- reads the list of inputs from standard input, as zip -@ does.
+TEST_F(SfxpackPosixTest, AtDashReadsTheListFromStandardInput) {
+  std::string a = Put(m_dir, "a.txt", "a"), b = Put(m_dir, "b.txt", "b");
+  std::string list = Put(m_dir, "inputs.lst", a + "\n" + b + "\n");
+  std::string output = m_dir.File("setup.exe");
+  // The child inherits standard input: the list file, for this one run.
+  int saved = dup(0);
+  int listFd = open(list.c_str(), O_RDONLY);
+  ASSERT_GE(listFd, 0);
+  dup2(listFd, 0);
+  close(listFd);
+  ToolRun build = Run({"build", "-o", output, "--stub", m_strStub, "@-"});
+  dup2(saved, 0);
+  close(saved);
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  ToolRun listed = Run({"list", "-q", output});
+  EXPECT_EQ(listed.strOut.substr(0, 8), "0\ta.txt\t");
+  EXPECT_NE(listed.strOut.find("\n1\tb.txt\t"), std::string::npos) << listed.strOut;
+}
+
+// Names with control characters (an escape sequence, a bell) reach the
+// terminal escaped as \xNN: in an error line, in list's lines and in the
+// build's summary.
+TEST_F(SfxpackPosixTest, ControlCharactersInNamesArePrintedEscaped) {
+  const std::string odd = "red\x1b[31m\x07";
+  const std::string shown = "red\\x1B[31m\\x07";
+  ASSERT_TRUE(MakeFolder(m_dir.File(odd)));
+  ToolRun folder = Run({"build", "-o", m_dir.File("setup.exe"), "--stub", m_strStub, m_dir.File(odd)});
+  EXPECT_EQ(folder.nExitCode, 1);
+  EXPECT_EQ(folder.strErr.rfind("sfxpack: " + m_dir.File(shown) + ": is a folder", 0), 0u) << folder.strErr;
+  EXPECT_EQ(folder.strErr.find('\x1b'), std::string::npos);
+
+  std::string input = Put(m_dir, "a.txt", "a");
+  std::string output = m_dir.File(odd + ".exe");
+  ToolRun build = Run({"build", "-o", output, "--stub", m_strStub, input});
+  ASSERT_EQ(build.nExitCode, 0) << build.strErr;
+  EXPECT_EQ(build.strOut, input + ": stored as a.txt\n" + m_dir.File(shown + ".exe") + ": 1 file\n");
+  ToolRun list = Run({"list", output});
+  ASSERT_EQ(list.nExitCode, 0) << list.strErr;
+  EXPECT_NE(list.strOut.find("\n" + m_dir.File(shown + ".exe") + ": names read in code page 1252\n"),
+            std::string::npos)
+      << list.strOut;
+  EXPECT_EQ(list.strOut.find('\x1b'), std::string::npos);
+  EXPECT_EQ(list.strOut.find('\x07'), std::string::npos);
+}
+
 // A link in DIR named like an entry is replaced itself; the file it points
 // to, outside DIR, is not touched, and a dangling link creates nothing.
 TEST_F(SfxpackPosixTest, ExtractReplacesALinkNeverItsTarget) {

@@ -334,6 +334,41 @@ TEST_F(SfxpackPublisherTest, EveryCommandTakesOptionsInEveryForm) {
   EXPECT_EQ(helpAnywhere.strOut, help.strOut);
 }
 
+// extract NAME takes '*' and '?' as unzip does, matching names as Windows
+// does: letters without regard to case; each entry once, however many
+// patterns take it.
+struct PatternCase {
+  std::vector<std::string> names;     // what extract is given
+  std::vector<std::string> expected;  // the files DIR then holds, sorted
+};
+
+class SfxpackPatternTest : public SfxpackPublisherTest, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(SfxpackPatternTest, ExtractTakesWildcards) {
+  HandArchive hand(MinimalStub("pattern test"));
+  for (const char* name : {"alpha.txt", "beta.bin", "Gamma.TXT", "readme", "a.b.c"}) hand.Add(name, name);
+  WriteWholeFile(m_strOutput, hand.Bytes());
+  TempDir out;
+  std::vector<std::string> args = {"extract", m_strOutput, out.Path()};
+  args.insert(args.end(), GetParam().names.begin(), GetParam().names.end());
+  ToolRun run = Run(args);
+  ASSERT_EQ(run.nExitCode, 0) << run.strErr;
+  EXPECT_EQ(ListFolder(out.Path()), GetParam().expected);
+  EXPECT_EQ(run.strOut, m_strOutput + ": " + std::to_string(GetParam().expected.size()) +
+                            (GetParam().expected.size() == 1 ? " file" : " files") + " extracted to " + out.Path() +
+                            "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, SfxpackPatternTest,
+    ::testing::Values(PatternCase{{"*.txt"}, {"Gamma.TXT", "alpha.txt"}},
+                      PatternCase{{"?ETA.*"}, {"beta.bin"}},
+                      PatternCase{{"*"}, {"Gamma.TXT", "a.b.c", "alpha.txt", "beta.bin", "readme"}},
+                      PatternCase{{"*.*.*"}, {"a.b.c"}},
+                      PatternCase{{"re?dm*"}, {"readme"}},
+                      PatternCase{{"*a*.txt", "ALPHA.TXT", "gamma.txt"}, {"Gamma.TXT", "alpha.txt"}},
+                      PatternCase{{"?????.txt"}, {"Gamma.TXT", "alpha.txt"}}, PatternCase{{"????.bin"}, {"beta.bin"}}));
+
 #if defined(_WIN32)
 // sfxpack.exe expands wildcards itself, as Windows tools do.
 TEST_F(SfxpackPublisherTest, WildcardsInInputsAreExpanded) {

@@ -92,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"verify", "a", "b"}, "verify: needs exactly one ARCHIVE (see sfxpack verify --help)"},
         UsageCase{{"verify", "-j", "0", "a"}, "verify: -j takes a number of threads from 1 to 64, not 0 (see sfxpack verify --help)"},
         UsageCase{{"extract", "-jx", "a", "d"}, "extract: -j takes a number of threads from 1 to 64, not x (see sfxpack extract --help)"},
-        UsageCase{{"build", "-o", "x", "--stub", "s", "f", "-j"}, "build: option -j needs a value (see sfxpack build --help)"}));
+        UsageCase{{"build", "-o", "x", "--stub", "s", "f", "-j"}, "build: option -j needs a value (see sfxpack build --help)"},
+        UsageCase{{"--version", "extra"}, "--version takes nothing after it, not extra (see sfxpack --help)"},
+        UsageCase{{"build", "-o", "-", "--stub", "s", "f"},
+                  "build: -o - is refused: the installer is written into a temporary file and put in place whole only "
+                  "once it is complete, which standard output cannot be; name a file (./- for one named -) (see "
+                  "sfxpack build --help)"}));
 
 TEST_F(SfxpackTest, ACodePageItCannotConvertIsAUsageError) {
   for (const char* value : {"437", "65001", "x"}) {
