@@ -182,6 +182,7 @@ TEST_F(CFileTest, AStampTellsAFileFromALaterOneUnderTheSameNameAndFollowsARename
   ASSERT_TRUE(env->GetPathStamp(moved.c_str(), &later).IsOk());
   EXPECT_FALSE(later == first);
   EXPECT_TRUE(env->GetPathStamp(m_strPath.c_str(), &later).Is(Status::kNotFound));
+}
 
 // The modification time read through an open file: the same while nothing
 // changes it, another once the file was written (here its time set a
