@@ -26,6 +26,7 @@
 #include "tests/support/driver/poll.h"
 #include "tests/support/driver/window_input.h"
 #include "tests/support/driver/window_search.h"
+#include "tests/support/installed_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -343,11 +344,10 @@ TEST_F(OverwriteTest, AScannerHoldingEachNewFileIsOutwaitedByAFreshInstallationA
     ASSERT_TRUE(run.WaitForExit());
     HWND hGroupWindow = WaitForGroupWindow();
     if (hGroupWindow != nullptr) CloseWithCloseBox(hGroupWindow);
+    // The next run makes the program group anew.
+    RemoveTree(GetGroupFolder());
     std::vector<std::string> expected;
-    for (const CustomEntry& entry : entries) {
-      expected.push_back(entry.strName);
-      EXPECT_EQ(ReadWholeFile(Path(entry.strName)), entry.strContent) << entry.strName;
-    }
+    for (const CustomEntry& entry : entries) expected.push_back(entry.strName);
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> names = ListFolder(kDestination);
     std::sort(names.begin(), names.end());
@@ -355,6 +355,10 @@ TEST_F(OverwriteTest, AScannerHoldingEachNewFileIsOutwaitedByAFreshInstallationA
   }
   scanner.Stop();
   EXPECT_GT(scanner.GetHoldCount(), 0) << "the scanner never held a file";
+  // Read once the scanner has let go, as it holds the test's reads too.
+  for (const CustomEntry& entry : entries) {
+    EXPECT_TRUE(ReadWholeFile(Path(entry.strName)) == entry.strContent) << entry.strName << " is the entry's";
+  }
 }
 
 }  // namespace
