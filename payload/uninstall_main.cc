@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "payload/held_folder.h"
 #include "payload/self_removal.h"
 #include "payload/uninstall_codes.h"
 #include "payload/uninstall_report.h"
@@ -63,11 +64,14 @@ int RunCleanup(HANDLE hOriginal, const std::string& installFolder) {
   WaitForOriginalToEnd(hOriginal);
 
   CUninstallReport report;
-  RemovePayloadFiles(installFolder, &report);
-  RemoveInstallerLeftovers(installFolder, &report);
+  // Held for the whole run, so that it cannot be swapped for another
+  // folder or a link; when it is a link already, nothing in it is touched.
+  CHeldFolder installation(installFolder);
+  RemovePayloadFiles(&installation, &report);
+  if (installation.GetState() != CHeldFolder::kLink) RemoveInstallerLeftovers(installFolder, &report);
   RemoveShortcuts(&report);
   RemoveUninstallKey(&report);
-  RemoveFolderIfEmpty(installFolder, &report);
+  RemoveFolderIfEmpty(&installation, &report);
   RemoveOwnCopyAtRestart();
 
   UINT nIcon = report.HasFailures() ? MB_ICONWARNING : MB_ICONINFORMATION;

@@ -2,13 +2,16 @@
 // (files, shell link files, registry key): Yes removes every item the
 // installer made and the uninstaller itself, and nothing else; No changes
 // nothing; what cannot be removed is reported, folders that hold other files
-// are kept and named.
+// are kept and named; another program of the user racing the copy in the
+// temporary folder never gets its own program run, and a program group
+// that was made a link is never gone through.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "payload_files.h"
 #include "tests/payload/test_installation.h"
 #include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/host_path.h"
 #include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
 #include "tests/support/driver/window_search.h"
 #include "tests/support/installed_items.h"
 #include "tests/support/scoped_dll_overrides.h"
@@ -116,6 +121,56 @@ class CTempCopySweeper {
  private:
   std::set<std::string> m_before;
 };
+
+// The names of the files directly in `folder`.
+std::vector<std::string> ListFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (hFind == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+  } while (FindNextFileA(hFind, &data));
+  FindClose(hFind);
+  return names;
+}
+
+// The host's path of the Windows path `path`, from Wine itself
+// (wine_get_unix_file_name); empty when it cannot tell.
+std::string HostPathOf(const std::string& path) {
+  using UnixFileNameFn = char*(CDECL*)(const WCHAR*);
+  auto unixFileName = reinterpret_cast<UnixFileNameFn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  WCHAR widePath[MAX_PATH];
+  if (unixFileName == nullptr || MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath, MAX_PATH) == 0) {
+    return std::string();
+  }
+  char* hostPath = unixFileName(widePath);
+  if (hostPath == nullptr) return std::string();
+  std::string result = hostPath;
+  HeapFree(GetProcessHeap(), 0, hostPath);
+  return result;
+}
+
+// Makes `link` a symbolic link to the folder `target` from the host's side
+// (/bin/ln, which Wine runs as it runs a Windows program): Wine's
+// CreateSymbolicLink makes nothing, and Wine reports such a link as a
+// reparse point, as Windows does a junction or a directory symbolic link.
+bool MakeFolderLink(const std::string& target, const std::string& link) {
+  std::string hostTarget = HostPathOf(target);
+  std::string hostLink = HostPathOf(link);
+  if (hostTarget.empty() || hostLink.empty()) return false;
+  std::string commandLine = "/bin/ln -s \"" + hostTarget + "\" \"" + hostLink + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  WaitForSingleObject(pi.hProcess, kDriverTimeoutMs);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  DWORD nAttributes = GetFileAttributesA(link.c_str());
+  return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 class UninstallTest : public ::testing::Test {
  protected:
@@ -312,6 +367,78 @@ TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
   }
   ExpectShellItemsAndKeyGone();
   EXPECT_FALSE(PathExists(GetGroupFolder()));
+}
+
+// Another program of the same user polls the temporary folder for the
+// copy's new folder and tries to put a program of its own in the copy's
+// place (CopyWatcher: before the copy is written, or renaming the copy away
+// after). Its program leaves "<its path>.ran" when it runs. Each round is
+// one uninstallation against a watcher of its own: the race is one of
+// timing, and every round must end the same way.
+class UninstallRaceTest : public UninstallTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UninstallRaceTest, AProgramRacingTheCopyNeverRunsAndTheUninstallationSucceeds) {
+  const std::string log = GetTempFolder() + "bx-copy-watcher.log";
+  ASSERT_FALSE(PathExists(log)) << log << " is there already";
+  m_unrelatedPaths.push_back(log);
+  CDrivenProcess watcher;
+  ASSERT_TRUE(watcher.Start("\"" + HostPathToWindows(BX_COPY_WATCHER) + "\" \"" +
+                            HostPathToWindows(BX_PLANTED_DIR) + "\\Program.exe\" \"" + log + "\""));
+  m_unrelatedPaths.push_back(GetTempFolder() + "bx-copy-watcher-" + std::to_string(watcher.GetId()));
+  ASSERT_TRUE(PollUntil([&log] { return ReadWholeFile(log).find("ready") != std::string::npos; }))
+      << "the watcher did not start";
+
+  RunAndAnswer(IDYES);
+  EXPECT_EQ(m_uninstaller.GetExitCode(), (DWORD)kUninstallDone);
+  EXPECT_EQ(FinishReport(), kRemovedText);
+  EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallDone);
+  ExpectPayloadFilesGone();
+  ExpectShellItemsAndKeyGone();
+
+  std::set<std::string> copyFolders = m_sweeper.GetNewCopies();
+  ASSERT_TRUE(PollUntil([&log, &copyFolders] {
+    const std::string text = ReadWholeFile(log);
+    for (const std::string& name : copyFolders) {
+      if (text.find(name) == std::string::npos) return false;
+    }
+    return true;
+  })) << "the watcher did not race every folder:\n" << ReadWholeFile(log);
+  for (const std::string& name : copyFolders) {
+    for (const std::string& file : ListFiles(GetTempFolder() + name)) {
+      EXPECT_EQ(file.find(".ran"), std::string::npos) << "the watcher's program ran in " << name;
+    }
+  }
+  EXPECT_EQ(lstrcmpiA(m_strCopyPath.substr(m_strCopyPath.rfind('\\') + 1).c_str(), "Bxuninstall.exe"), 0)
+      << m_strCopyPath;
+  std::cout << "watcher:\n" << ReadWholeFile(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, UninstallRaceTest, ::testing::Range(1, 5));
+
+// The program group folder replaced by a link to another folder (on
+// Windows a junction, which a standard user may make in the Start menu):
+// the elevated uninstaller removes nothing there and says so.
+TEST_F(UninstallTest, AProgramGroupThatIsALinkIsNeverGoneThrough) {
+  const std::string elsewhere = m_installation.GetRootFolder() + "\\Elsewhere";
+  ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+  ASSERT_TRUE(WriteWholeFile(elsewhere + "\\Brindlewax.lnk", "keep me"));
+  RemoveTree(GetGroupFolder());
+  ASSERT_FALSE(PathExists(GetGroupFolder()));
+  ASSERT_TRUE(MakeFolderLink(elsewhere, GetGroupFolder())) << "cannot make " << GetGroupFolder() << " a link";
+
+  RunAndAnswer(IDYES);
+  EXPECT_EQ(FinishReport(), std::string(kIncompleteText) + "\n" + GetGroupFolder() +
+                                " (a link to another folder; nothing in it was removed)");
+  EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallIncomplete);
+
+  EXPECT_EQ(ReadWholeFile(elsewhere + "\\Brindlewax.lnk"), "keep me");
+  DWORD nAttributes = GetFileAttributesA(GetGroupFolder().c_str());
+  EXPECT_TRUE(nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      << "the link itself was not the uninstaller's to remove";
+  ExpectPayloadFilesGone();
+  EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
+  EXPECT_FALSE(PathExists(GetDesktopShortcut()));
+  EXPECT_FALSE(KeyExists(std::string(kExpectedUninstallKey)));
 }
 
 }  // namespace
