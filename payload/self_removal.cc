@@ -96,26 +96,34 @@ bool IsElevated() {
   return bRead && elevation.TokenIsElevated != 0;
 }
 
-// Marks the file or empty folder of `hItem` (opened with DELETE access) to
-// be deleted when its last handle closes. False when that is refused.
-bool DeleteOnClose(HANDLE hItem) {
+// Deletes the file or empty folder at `path` when it is still the item of
+// `identity`, this run's own: opened for deletion by name, it is checked
+// first, so that nothing another program put under that name is removed.
+void DeleteIfStillOurs(const std::string& path, const FileIdentity& identity) {
+  CScopedHandle item(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FileIdentity found;
+  if (!item.IsValid() || !GetIdentity(item.Get(), &found) || !(found == identity)) return;
   FILE_DISPOSITION_INFO disposition = {};
   disposition.DeleteFile = TRUE;
-  return SetFileInformationByHandle(hItem, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+  SetFileInformationByHandle(item.Get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // One private folder and the copy in it, from their creation to the copy's
 // start. Everything is held open by handle: the folder against renaming and
 // deletion, the copy against writing, renaming and deletion. What this
-// object made and did not start is deleted, through its handles, when it
-// goes.
+// object made and did not start is deleted when it goes, when it is still
+// what was made.
 class CCleanupCopy {
  public:
   CCleanupCopy() = default;
   ~CCleanupCopy() {
-    if (m_copy.IsValid() && !m_bStarted) DeleteOnClose(m_copy.Get());
+    if (m_bStarted) return;
     m_copy.Reset(INVALID_HANDLE_VALUE);
-    if (m_folder.IsValid() && m_bFolderOurs && !m_bStarted) DeleteOnClose(m_folder.Get());
+    if (m_bCopyMade) DeleteIfStillOurs(m_strCopy, m_copyIdentity);
+    m_folder.Reset(INVALID_HANDLE_VALUE);
+    if (m_bFolderOurs) DeleteIfStillOurs(m_strFolder, m_folderIdentity);
   }
   CCleanupCopy(const CCleanupCopy&) = delete;
   CCleanupCopy& operator=(const CCleanupCopy&) = delete;
@@ -139,19 +147,21 @@ class CCleanupCopy {
       *pbFatal = GetLastError() != ERROR_ALREADY_EXISTS;
       return false;
     }
-    m_bFolderOurs = true;
     // Held without sharing deletion, so that it cannot be renamed away
-    // and another folder put under its name; never through a link.
-    m_folder.Reset(CreateFileA(m_strFolder.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    // and another folder put under its name; never through a link. (The
+    // handle has no right to delete: the copy's start opens the folder as
+    // its current folder, sharing no deletion.)
+    m_folder.Reset(CreateFileA(m_strFolder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!m_folder.IsValid() || !GetFileInformationByHandle(m_folder.Get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
-            FILE_ATTRIBUTE_DIRECTORY) {
-      m_bFolderOurs = false;
+            FILE_ATTRIBUTE_DIRECTORY ||
+        !GetIdentity(m_folder.Get(), &m_folderIdentity)) {
       return false;
     }
+    m_bFolderOurs = true;
     return true;
   }
 
@@ -163,28 +173,28 @@ class CCleanupCopy {
     // From its creation the file is held by a handle that shares neither
     // writing nor deletion; a second handle that shares no deletion holds
     // it while the writing one is swapped for the final, read-only one.
-    CScopedHandle writer(CreateFileA(m_strCopy.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    CScopedHandle writer(CreateFileA(m_strCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!writer.IsValid()) return false;
-    FileIdentity written;
+    m_bCopyMade = GetIdentity(writer.Get(), &m_copyIdentity);
     CScopedHandle bridge(CreateFileA(m_strCopy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD nWritten = 0;
-    if (!GetIdentity(writer.Get(), &written) || !bridge.IsValid() ||
+    if (!m_bCopyMade || !bridge.IsValid() ||
         !WriteFile(writer.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &nWritten, nullptr) ||
         nWritten != bytes.size()) {
-      DeleteOnClose(writer.Get());
       return false;
     }
     writer.Reset(INVALID_HANDLE_VALUE);
-    // The process start needs the copy shared for reading and nobody
-    // holding it writable; deletion through this handle undoes the copy.
-    m_copy.Reset(CreateFileA(m_strCopy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // The process start needs the copy shared for reading and deletion and
+    // nobody holding it writable.
+    m_copy.Reset(CreateFileA(m_strCopy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     FileIdentity held;
     // Between the two opens the bridge kept the name on this file, but
     // another program could have written it: the bytes are checked.
-    return m_copy.IsValid() && GetIdentity(m_copy.Get(), &held) && held == written && HoldsExactly(m_copy.Get(), bytes);
+    return m_copy.IsValid() && GetIdentity(m_copy.Get(), &held) && held == m_copyIdentity &&
+           HoldsExactly(m_copy.Get(), bytes);
   }
 
   // Starts the copy suspended with `commandLine`, checks that the image the
@@ -233,7 +243,10 @@ class CCleanupCopy {
   std::string m_strCopy;
   CScopedHandle m_folder;
   CScopedHandle m_copy;
+  FileIdentity m_folderIdentity;
+  FileIdentity m_copyIdentity;
   bool m_bFolderOurs = false;
+  bool m_bCopyMade = false;
   bool m_bStarted = false;
 };
 

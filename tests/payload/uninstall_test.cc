@@ -152,25 +152,52 @@ std::string HostPathOf(const std::string& path) {
   return result;
 }
 
-// Makes `link` a symbolic link to the folder `target` from the host's side
-// (/bin/ln, which Wine runs as it runs a Windows program): Wine's
-// CreateSymbolicLink makes nothing, and Wine reports such a link as a
-// reparse point, as Windows does a junction or a directory symbolic link.
-bool MakeFolderLink(const std::string& target, const std::string& link) {
-  std::string hostTarget = HostPathOf(target);
-  std::string hostLink = HostPathOf(link);
-  if (hostTarget.empty() || hostLink.empty()) return false;
-  std::string commandLine = "/bin/ln -s \"" + hostTarget + "\" \"" + hostLink + "\"";
+// Starts the host's program `commandLine` (Wine runs it as it runs a
+// Windows program, but cannot tell when it ends). False when it cannot be
+// started.
+bool RunHostProgram(std::string commandLine) {
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  WaitForSingleObject(pi.hProcess, kDriverTimeoutMs);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  DWORD nAttributes = GetFileAttributesA(link.c_str());
-  return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return true;
 }
+
+// A symbolic link to a folder, made from the host's side (/bin/ln): Wine's
+// CreateSymbolicLink makes nothing, and Wine reports such a link as a
+// reparse point, as Windows does a junction or a directory symbolic link.
+// The link itself is removed when the object goes (Wine's RemoveDirectory
+// does not remove it).
+class CFolderLink {
+ public:
+  CFolderLink(const std::string& target, const std::string& link) : m_strHostLink(HostPathOf(link)) {
+    std::string hostTarget = HostPathOf(target);
+    if (hostTarget.empty() || m_strHostLink.empty()) return;
+    // Wine cannot wait for a host program: the link is polled for.
+    if (!RunHostProgram("/bin/ln -s \"" + hostTarget + "\" \"" + m_strHostLink + "\"")) return;
+    m_bMade = PollUntil([&link] {
+      DWORD nAttributes = GetFileAttributesA(link.c_str());
+      return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    });
+    m_strLink = link;
+  }
+  ~CFolderLink() {
+    if (m_bMade && RunHostProgram("/bin/rm -f \"" + m_strHostLink + "\"")) {
+      const std::string link = m_strLink;
+      PollUntil([&link] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+    }
+  }
+  CFolderLink(const CFolderLink&) = delete;
+  CFolderLink& operator=(const CFolderLink&) = delete;
+  bool IsMade() const { return m_bMade; }
+
+ private:
+  std::string m_strHostLink;
+  std::string m_strLink;
+  bool m_bMade = false;
+};
 
 class UninstallTest : public ::testing::Test {
  protected:
@@ -424,7 +451,8 @@ TEST_F(UninstallTest, AProgramGroupThatIsALinkIsNeverGoneThrough) {
   ASSERT_TRUE(WriteWholeFile(elsewhere + "\\Brindlewax.lnk", "keep me"));
   RemoveTree(GetGroupFolder());
   ASSERT_FALSE(PathExists(GetGroupFolder()));
-  ASSERT_TRUE(MakeFolderLink(elsewhere, GetGroupFolder())) << "cannot make " << GetGroupFolder() << " a link";
+  CFolderLink link(elsewhere, GetGroupFolder());
+  ASSERT_TRUE(link.IsMade()) << "cannot make " << GetGroupFolder() << " a link";
 
   RunAndAnswer(IDYES);
   EXPECT_EQ(FinishReport(), std::string(kIncompleteText) + "\n" + GetGroupFolder() +
