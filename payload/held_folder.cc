@@ -74,8 +74,10 @@ std::string WithoutTrailingBackslash(std::string path) {
 
 CHeldFolder::CHeldFolder(const std::string& path) : m_strPath(WithoutTrailingBackslash(path)) {
   // Held without sharing deletion: the folder cannot be renamed or deleted
-  // while this object lives.
-  m_hFolder = CreateFileA(m_strPath.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+  // while this object lives. (Without the right to delete, so that others
+  // may still open it for listing, which some systems do without sharing
+  // deletion.)
+  m_hFolder = CreateFileA(m_strPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (m_hFolder == INVALID_HANDLE_VALUE) {
@@ -128,7 +130,7 @@ CHeldFolder::Removal CHeldFolder::RemoveFile(const std::string& name) {
 bool CHeldFolder::IsEmpty() const {
   WIN32_FIND_DATAA data;
   HANDLE hFind = FindFirstFileA(Join(m_strPath, "*").c_str(), &data);
-  if (hFind == INVALID_HANDLE_VALUE) return true;
+  if (hFind == INVALID_HANDLE_VALUE) return false;
   bool bEmpty = true;
   do {
     if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0) bEmpty = false;
@@ -147,13 +149,25 @@ CHeldFolder::Removal CHeldFolder::RemoveIfEmpty() {
   // Only the folder the name leads to now, and no link: an empty folder
   // can have been made a link since it was opened.
   if (!IsEmpty() || !NamesHeldFolder()) return kNotRemoved;
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(m_hFolder, FileDispositionInfo, &disposition, sizeof disposition)) {
-    return kNotRemoved;
-  }
+  BY_HANDLE_FILE_INFORMATION held;
+  if (!GetFileInformationByHandle(m_hFolder, &held)) return kNotRemoved;
+  // Deleting needs a handle with that right, which the hold (sharing no
+  // deletion) forbids: the hold is given up, and what the name then opens
+  // must still be the held folder itself.
   CloseHandle(m_hFolder);
   m_hFolder = INVALID_HANDLE_VALUE;
+  m_state = kUnreachable;
+  HANDLE hFolder = OpenItself(m_strPath);
+  if (hFolder == INVALID_HANDLE_VALUE) return kNotRemoved;
+  BY_HANDLE_FILE_INFORMATION opened;
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  bool bRemoved = GetFileInformationByHandle(hFolder, &opened) && !IsLink(opened.dwFileAttributes) &&
+                  opened.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+                  opened.nFileIndexHigh == held.nFileIndexHigh && opened.nFileIndexLow == held.nFileIndexLow &&
+                  SetFileInformationByHandle(hFolder, FileDispositionInfo, &disposition, sizeof disposition);
+  CloseHandle(hFolder);
+  if (!bRemoved) return kNotRemoved;
   m_state = kMissing;
   return kRemoved;
 }

@@ -43,13 +43,15 @@ class CHeldFolder {
   // missing and kNotRemoved when it cannot be reached.
   Removal RemoveFile(const std::string& name);
 
-  // Deletes the held folder itself when it is empty, through its handle.
-  // kRemoved when it was, kNotRemoved when it still holds something or is
-  // refused (IsEmpty says which), kAbsent when it was missing, kElsewhere
-  // when it is a link.
+  // Deletes the held folder itself when it is empty and its name still
+  // leads to it, no link. kRemoved when it was, kNotRemoved when it still
+  // holds something or is refused (IsEmpty says which), kAbsent when it was
+  // missing, kElsewhere when it is a link. The folder is no longer held
+  // afterwards, unless it holds something still.
   Removal RemoveIfEmpty();
 
-  // True when the held folder holds no item at all.
+  // True when the held folder holds no item at all; false when it cannot
+  // be listed.
   bool IsEmpty() const;
 
  private:

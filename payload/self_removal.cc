@@ -110,6 +110,17 @@ void DeleteIfStillOurs(const std::string& path, const FileIdentity& identity) {
   SetFileInformationByHandle(item.Get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// "Bxuninstall-" and 16 random hexadecimal digits, then `suffix`; empty
+// when the system gives no random numbers.
+std::string MakeRandomName(const char* suffix) {
+  unsigned char random[8];
+  if (!GenerateSystemRandom(random, sizeof random)) return std::string();
+  char name[48];
+  snprintf(name, sizeof name, "Bxuninstall-%02x%02x%02x%02x%02x%02x%02x%02x%s", random[0], random[1], random[2],
+           random[3], random[4], random[5], random[6], random[7], suffix);
+  return name;
+}
+
 // One private folder and the copy in it, from their creation to the copy's
 // start. Everything is held open by handle: the folder against renaming and
 // deletion, the copy against writing, renaming and deletion. What this
@@ -134,14 +145,11 @@ class CCleanupCopy {
   // name is pointless (no random numbers, the temporary folder refused).
   bool MakeFolder(const std::string& tempFolder, SECURITY_ATTRIBUTES* pSecurity, bool* pbFatal) {
     *pbFatal = false;
-    unsigned char random[8];
-    if (!GenerateSystemRandom(random, sizeof random)) {
+    std::string name = MakeRandomName("");
+    if (name.empty()) {
       *pbFatal = true;
       return false;
     }
-    char name[40];
-    snprintf(name, sizeof name, "Bxuninstall-%02x%02x%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
-             random[3], random[4], random[5], random[6], random[7]);
     m_strFolder = tempFolder + name;
     if (!CreateDirectoryA(m_strFolder.c_str(), pSecurity)) {
       *pbFatal = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -165,11 +173,15 @@ class CCleanupCopy {
     return true;
   }
 
-  // Writes `bytes` into a new file "Bxuninstall.exe" in the folder and
-  // keeps it held, readable by others, writable, renamable and deletable by
-  // nobody. False when the name is taken or the file cannot be written.
+  // Writes `bytes` into a new file "Bxuninstall-" + 16 random hexadecimal
+  // digits + ".exe" in the folder (a name of its own, which nobody can
+  // take ahead of it) and keeps it held, readable by others, writable,
+  // renamable and deletable by nobody. False when the name is taken or the
+  // file cannot be written.
   bool WriteCopy(const std::vector<char>& bytes) {
-    m_strCopy = m_strFolder + "\\Bxuninstall.exe";
+    std::string name = MakeRandomName(".exe");
+    if (name.empty()) return false;
+    m_strCopy = m_strFolder + "\\" + name;
     // From its creation the file is held by a handle that shares neither
     // writing nor deletion; a second handle that shares no deletion holds
     // it while the writing one is swapped for the final, read-only one.
@@ -197,10 +209,12 @@ class CCleanupCopy {
            HoldsExactly(m_copy.Get(), bytes);
   }
 
-  // Starts the copy suspended with `commandLine`, checks that the image the
+  // Starts the copy suspended with `arguments` after its own quoted path,
+  // checks that the image the
   // system started is the held file, and lets it run. False, with the
   // process ended before it ran, when it is not or the start fails.
-  bool Start(std::string commandLine) {
+  bool Start(const std::string& arguments) {
+    std::string commandLine = "\"" + m_strCopy + "\" " + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -220,9 +234,6 @@ class CCleanupCopy {
     CloseHandle(pi.hProcess);
     return true;
   }
-
-  // The name made, even when it was taken already.
-  const std::string& GetFolder() const { return m_strFolder; }
 
  private:
   // True when the image file of the process `hProcess` is the file of
@@ -288,9 +299,8 @@ bool StartCleanupCopy(const std::string& installFolder) {
         if (bFatal) break;
         continue;
       }
-      std::string commandLine = "\"" + copy.GetFolder() + "\\Bxuninstall.exe\" " BX_UNINSTALL_CLEANUP_SWITCH " " +
-                                handleText + " \"" + installFolder + "\"";
-      bStarted = copy.WriteCopy(ownBytes) && copy.Start(commandLine);
+      std::string arguments = BX_UNINSTALL_CLEANUP_SWITCH " " + std::string(handleText) + " \"" + installFolder + "\"";
+      bStarted = copy.WriteCopy(ownBytes) && copy.Start(arguments);
     }
     CloseHandle(hSelf);
   }

@@ -26,7 +26,9 @@ std::string GetOwnPath();
 
 // Creates the private folder (temporary folder, in its ANSI form, +
 // "Bxuninstall-" + 16 random hexadecimal digits), copies this program into
-// it as "Bxuninstall.exe" and starts the copy with
+// it under a name of the same form + ".exe", drawn anew (so that no other
+// program can have put a file under that name ahead of it), and starts the
+// copy with
 // BX_UNINSTALL_CLEANUP_SWITCH, an inherited handle to this process and
 // `installFolder`, with the private folder as its current folder (so that
 // it keeps no installed folder busy). A folder in which the name is taken

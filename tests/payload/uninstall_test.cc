@@ -122,6 +122,28 @@ class CTempCopySweeper {
   std::set<std::string> m_before;
 };
 
+// What the log file at `path`, written by another process line by line,
+// holds now; empty while it is not there yet.
+std::string ReadLog(const std::string& path) {
+  HANDLE hLog = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hLog == INVALID_HANDLE_VALUE) return std::string();
+  std::string text;
+  char buffer[4096];
+  DWORD nRead = 0;
+  while (ReadFile(hLog, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) text.append(buffer, nRead);
+  CloseHandle(hLog);
+  return text;
+}
+
+// True for "Bxuninstall-", 16 lower-case hexadecimal digits, ".exe".
+bool IsCopyName(const std::string& name) {
+  const std::string prefix = "Bxuninstall-";
+  return name.size() == prefix.size() + 16 + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", prefix.size()) == prefix.size() + 16 &&
+         name.compare(prefix.size() + 16, 4, ".exe") == 0;
+}
+
 // The names of the files directly in `folder`.
 std::vector<std::string> ListFiles(const std::string& folder) {
   std::vector<std::string> names;
@@ -317,7 +339,11 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   EXPECT_EQ(folderName.size(), std::string("Bxuninstall-").size() + 16) << folderName;
   EXPECT_EQ(folderName.find_first_not_of("0123456789abcdef", 12), std::string::npos) << folderName;
   const std::string privateFolder = GetTempFolder() + folderName;
-  EXPECT_EQ(lstrcmpiA(m_strCopyPath.c_str(), (privateFolder + "\\Bxuninstall.exe").c_str()), 0) << m_strCopyPath;
+  // The copy's own name is drawn anew, of the same form: "Bxuninstall-",
+  // 16 hexadecimal digits, ".exe".
+  const std::string copyName = m_strCopyPath.substr(m_strCopyPath.rfind('\\') + 1);
+  EXPECT_EQ(lstrcmpiA(m_strCopyPath.c_str(), (privateFolder + "\\" + copyName).c_str()), 0) << m_strCopyPath;
+  EXPECT_TRUE(IsCopyName(copyName)) << copyName;
   EXPECT_TRUE(IsScheduledForRemovalAtRestart(m_strCopyPath)) << m_strCopyPath;
   EXPECT_TRUE(IsScheduledForRemovalAtRestart(privateFolder)) << privateFolder;
 }
@@ -412,7 +438,7 @@ TEST_P(UninstallRaceTest, AProgramRacingTheCopyNeverRunsAndTheUninstallationSucc
   ASSERT_TRUE(watcher.Start("\"" + HostPathToWindows(BX_COPY_WATCHER) + "\" \"" +
                             HostPathToWindows(BX_PLANTED_DIR) + "\\Program.exe\" \"" + log + "\""));
   m_unrelatedPaths.push_back(GetTempFolder() + "bx-copy-watcher-" + std::to_string(watcher.GetId()));
-  ASSERT_TRUE(PollUntil([&log] { return ReadWholeFile(log).find("ready") != std::string::npos; }))
+  ASSERT_TRUE(PollUntil([&log] { return ReadLog(log).find("ready") != std::string::npos; }))
       << "the watcher did not start";
 
   RunAndAnswer(IDYES);
@@ -424,20 +450,19 @@ TEST_P(UninstallRaceTest, AProgramRacingTheCopyNeverRunsAndTheUninstallationSucc
 
   std::set<std::string> copyFolders = m_sweeper.GetNewCopies();
   ASSERT_TRUE(PollUntil([&log, &copyFolders] {
-    const std::string text = ReadWholeFile(log);
+    const std::string text = ReadLog(log);
     for (const std::string& name : copyFolders) {
       if (text.find(name) == std::string::npos) return false;
     }
     return true;
-  })) << "the watcher did not race every folder:\n" << ReadWholeFile(log);
+  })) << "the watcher did not race every folder:\n" << ReadLog(log);
   for (const std::string& name : copyFolders) {
     for (const std::string& file : ListFiles(GetTempFolder() + name)) {
       EXPECT_EQ(file.find(".ran"), std::string::npos) << "the watcher's program ran in " << name;
     }
   }
-  EXPECT_EQ(lstrcmpiA(m_strCopyPath.substr(m_strCopyPath.rfind('\\') + 1).c_str(), "Bxuninstall.exe"), 0)
-      << m_strCopyPath;
-  std::cout << "watcher:\n" << ReadWholeFile(log);
+  EXPECT_TRUE(IsCopyName(m_strCopyPath.substr(m_strCopyPath.rfind('\\') + 1))) << m_strCopyPath;
+  std::cout << "watcher:\n" << ReadLog(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounds, UninstallRaceTest, ::testing::Range(1, 5));
