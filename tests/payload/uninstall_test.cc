@@ -467,31 +467,61 @@ TEST_P(UninstallRaceTest, AProgramRacingTheCopyNeverRunsAndTheUninstallationSucc
 
 INSTANTIATE_TEST_SUITE_P(Rounds, UninstallRaceTest, ::testing::Range(1, 5));
 
-// The program group folder replaced by a link to another folder (on
-// Windows a junction, which a standard user may make in the Start menu):
-// the elevated uninstaller removes nothing there and says so.
-TEST_F(UninstallTest, AProgramGroupThatIsALinkIsNeverGoneThrough) {
+// A folder the uninstaller removes from, replaced by a link to another
+// folder (on Windows a junction, which a standard user may make in the Start
+// menu or in a folder of theirs): the elevated uninstaller removes nothing
+// there, not even the link, which is not its own, and says so. The other
+// folder holds what the replaced one held.
+enum class LinkedFolder { kProgramGroup, kInstallation };
+
+class UninstallLinkTest : public UninstallTest, public ::testing::WithParamInterface<LinkedFolder> {};
+
+TEST_P(UninstallLinkTest, AFolderThatIsALinkIsNeverGoneThrough) {
+  const bool bGroup = GetParam() == LinkedFolder::kProgramGroup;
+  const std::string linked = bGroup ? GetGroupFolder() : m_installation.GetInstallFolder();
   const std::string elsewhere = m_installation.GetRootFolder() + "\\Elsewhere";
-  ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
-  ASSERT_TRUE(WriteWholeFile(elsewhere + "\\Brindlewax.lnk", "keep me"));
-  RemoveTree(GetGroupFolder());
-  ASSERT_FALSE(PathExists(GetGroupFolder()));
-  CFolderLink link(elsewhere, GetGroupFolder());
-  ASSERT_TRUE(link.IsMade()) << "cannot make " << GetGroupFolder() << " a link";
+  // What the other folder holds: a file of the user's under the name the
+  // uninstaller removes from the linked folder.
+  const std::string kept = elsewhere + (bGroup ? "\\Brindlewax.lnk" : "\\Readme.txt");
+  if (bGroup) {
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(kept, "keep me"));
+    RemoveTree(linked);
+  } else {
+    ASSERT_TRUE(MoveFileA(linked.c_str(), elsewhere.c_str()));
+    ASSERT_TRUE(DeleteFileA(kept.c_str()));
+    ASSERT_TRUE(WriteWholeFile(kept, "keep me"));
+  }
+  ASSERT_FALSE(PathExists(linked));
+  CFolderLink link(elsewhere, linked);
+  ASSERT_TRUE(link.IsMade()) << "cannot make " << linked << " a link";
 
   RunAndAnswer(IDYES);
-  EXPECT_EQ(FinishReport(), std::string(kIncompleteText) + "\n" + GetGroupFolder() +
-                                " (a link to another folder; nothing in it was removed)");
+  EXPECT_EQ(FinishReport(),
+            std::string(kIncompleteText) + "\n" + linked + " (a link to another folder; nothing in it was removed)");
   EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallIncomplete);
 
-  EXPECT_EQ(ReadWholeFile(elsewhere + "\\Brindlewax.lnk"), "keep me");
-  DWORD nAttributes = GetFileAttributesA(GetGroupFolder().c_str());
+  EXPECT_EQ(ReadWholeFile(kept), "keep me");
+  DWORD nAttributes = GetFileAttributesA(linked.c_str());
   EXPECT_TRUE(nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
       << "the link itself was not the uninstaller's to remove";
-  ExpectPayloadFilesGone();
-  EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
   EXPECT_FALSE(PathExists(GetDesktopShortcut()));
   EXPECT_FALSE(KeyExists(std::string(kExpectedUninstallKey)));
+  if (bGroup) {
+    ExpectPayloadFilesGone();
+    EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
+  } else {
+    for (size_t i = 0; i < kPayloadFileCount; ++i) {
+      EXPECT_TRUE(PathExists(elsewhere + "\\" + kPayloadFileNames[i])) << kPayloadFileNames[i];
+    }
+    EXPECT_FALSE(PathExists(GetGroupFolder()));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, UninstallLinkTest,
+                         ::testing::Values(LinkedFolder::kProgramGroup, LinkedFolder::kInstallation),
+                         [](const ::testing::TestParamInfo<LinkedFolder>& info) {
+                           return info.param == LinkedFolder::kProgramGroup ? "ProgramGroup" : "Installation";
+                         });
 
 }  // namespace
