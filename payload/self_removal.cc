@@ -239,10 +239,11 @@ class CCleanupCopy {
   // True when the image file of the process `hProcess` is the file of
   // `hFile`.
   static bool IsImageOf(HANDLE hProcess, HANDLE hFile) {
-    char image[MAX_PATH];
-    DWORD nImage = MAX_PATH;
-    if (!QueryFullProcessImageNameA(hProcess, 0, image, &nImage)) return false;
-    CScopedHandle started(CreateFileA(image, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    // The image's path in full, whatever the code page can write of it.
+    std::vector<WCHAR> image(32768);
+    DWORD nImage = static_cast<DWORD>(image.size());
+    if (!QueryFullProcessImageNameW(hProcess, 0, image.data(), &nImage)) return false;
+    CScopedHandle started(CreateFileW(image.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     FileIdentity startedIdentity;
     FileIdentity heldIdentity;
