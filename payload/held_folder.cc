@@ -178,8 +178,9 @@ bool CHeldFolder::NamesHeldFolder() const {
   if (!GetFileInformationByHandle(m_hFolder, &held) || IsLink(held.dwFileAttributes) || NameIsLink(m_strPath)) {
     return false;
   }
-  HANDLE hNamed = CreateFileA(m_strPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE hNamed = CreateFileA(m_strPath.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (hNamed == INVALID_HANDLE_VALUE) return false;
   bool bRead = GetFileInformationByHandle(hNamed, &named) != FALSE;
   CloseHandle(hNamed);
@@ -189,7 +190,9 @@ bool CHeldFolder::NamesHeldFolder() const {
 
 CHeldFolder::Removal RemoveFileItself(const std::string& path) {
   HANDLE hFile = OpenItself(path);
-  if (hFile == INVALID_HANDLE_VALUE) return WasNotFound(GetLastError()) ? CHeldFolder::kAbsent : CHeldFolder::kNotRemoved;
+  if (hFile == INVALID_HANDLE_VALUE) {
+    return WasNotFound(GetLastError()) ? CHeldFolder::kAbsent : CHeldFolder::kNotRemoved;
+  }
   CHeldFolder::Removal result = DeleteOpenFile(hFile);
   CloseHandle(hFile);
   return result;

@@ -13,6 +13,8 @@
 namespace {
 
 const DWORD kOriginalEndTimeoutMs = 60 * 1000;
+// How long a copy ended before it ran may take to be gone.
+const DWORD kEndedCopyTimeoutMs = 10 * 1000;
 // Private folders tried before giving up: a name taken already, or a copy
 // tampered with, costs one.
 const int kFolderAttempts = 16;
@@ -210,9 +212,9 @@ class CCleanupCopy {
   }
 
   // Starts the copy suspended with `arguments` after its own quoted path,
-  // checks that the image the
-  // system started is the held file, and lets it run. False, with the
-  // process ended before it ran, when it is not or the start fails.
+  // checks that the image the system started is the held file, and lets it
+  // run. False, with the process ended before it ran, when it is not or
+  // the start fails.
   bool Start(const std::string& arguments) {
     std::string commandLine = "\"" + m_strCopy + "\" " + arguments;
     STARTUPINFOA si = {};
@@ -224,7 +226,7 @@ class CCleanupCopy {
     }
     if (!IsImageOf(pi.hProcess, m_copy.Get()) || ResumeThread(pi.hThread) == (DWORD)-1) {
       TerminateProcess(pi.hProcess, kUninstallNoCleanupCopy);
-      WaitForSingleObject(pi.hProcess, kOriginalEndTimeoutMs);
+      WaitForSingleObject(pi.hProcess, kEndedCopyTimeoutMs);
       CloseHandle(pi.hThread);
       CloseHandle(pi.hProcess);
       return false;
@@ -243,8 +245,9 @@ class CCleanupCopy {
     std::vector<WCHAR> image(32768);
     DWORD nImage = static_cast<DWORD>(image.size());
     if (!QueryFullProcessImageNameW(hProcess, 0, image.data(), &nImage)) return false;
-    CScopedHandle started(CreateFileW(image.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    CScopedHandle started(
+        CreateFileW(image.data(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     FileIdentity startedIdentity;
     FileIdentity heldIdentity;
     return started.IsValid() && GetIdentity(started.Get(), &startedIdentity) && GetIdentity(hFile, &heldIdentity) &&
