@@ -29,6 +29,14 @@ void RestrictDllSearchToSystemFolder();
 // cannot be loaded. The module stays loaded for the life of the process.
 HMODULE LoadSystemLibrary(const char* pszName);
 
+// Fills `buffer` with `nSize` bytes of the system's cryptographically strong
+// random number generator: BCryptGenRandom of the system folder's BCRYPT,
+// loaded by full path. (ADVAPI32's RtlGenRandom is a forwarder to CRYPTBASE,
+// no KnownDLL, which the system would look for in the program's folder.)
+// Returns false, with the buffer's content undefined, when the DLL or the
+// function cannot be found or the generator fails.
+bool GenerateSystemRandom(unsigned char* buffer, ULONG nSize);
+
 // Registers the common control classes (the progress bar among them)
 // through InitCommonControls of the system folder's COMCTL32. Returns false
 // when that DLL or the function cannot be found.

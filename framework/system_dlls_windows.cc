@@ -49,6 +49,15 @@ HMODULE LoadSystemLibrary(const char* pszName) {
   return LoadLibraryExA(path, nullptr, 0);
 }
 
+bool GenerateSystemRandom(unsigned char* buffer, ULONG nSize) {
+  // BCryptGenRandom(algorithm, buffer, size, flags) returns an NTSTATUS, 0
+  // for success; with BCRYPT_USE_SYSTEM_PREFERRED_RNG the algorithm is null.
+  using BCryptGenRandomFn = LONG(WINAPI*)(void*, unsigned char*, ULONG, ULONG);
+  const ULONG kUseSystemPreferredRng = 0x00000002;
+  auto generate = FindFunction<BCryptGenRandomFn>(LoadSystemLibrary("bcrypt.dll"), "BCryptGenRandom");
+  return generate != nullptr && generate(nullptr, buffer, nSize, kUseSystemPreferredRng) == 0;
+}
+
 bool InitCommonControlsFromSystemFolder() {
   using InitCommonControlsFn = void(WINAPI*)();
   auto init = FindFunction<InitCommonControlsFn>(LoadSystemLibrary("comctl32.dll"), "InitCommonControls");

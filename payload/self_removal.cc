@@ -1,37 +1,269 @@
 #include "payload/self_removal.h"
 
-#include <ntsecapi.h>
+#include <sddl.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "framework/ansi_path.h"
+#include "framework/system_dlls.h"
 #include "payload/uninstall_codes.h"
 #include "shell/special_folder.h"
 
 namespace {
 
 const DWORD kOriginalEndTimeoutMs = 60 * 1000;
-// Names tried for the private folder before giving up; another one taken
-// already is all but impossible with 64 random bits.
+// How long a copy ended before it ran may take to be gone.
+const DWORD kEndedCopyTimeoutMs = 10 * 1000;
+// Private folders tried before giving up: a name taken already, or a copy
+// tampered with, costs one.
 const int kFolderAttempts = 16;
+// Who may use the private folder of an elevated uninstaller: the system and
+// the administrators, nobody else; the temporary folder's permissions are
+// not inherited.
+const char kElevatedFolderSecurity[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
-// A new folder in `tempFolder` (which ends with a backslash) named
-// "Bxuninstall-" and 16 random hexadecimal digits, created by this call, so
-// that nothing in it was put there by anyone else. Empty when none can be
-// made.
-std::string CreatePrivateFolder(const std::string& tempFolder) {
-  for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-    unsigned char random[8];
-    if (!RtlGenRandom(random, sizeof random)) return std::string();
-    char name[40];
-    snprintf(name, sizeof name, "Bxuninstall-%02x%02x%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
-             random[3], random[4], random[5], random[6], random[7]);
-    std::string folder = tempFolder + name;
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+// What identifies one file on the system, whatever its name.
+struct FileIdentity {
+  DWORD nVolume = 0;
+  DWORD nIndexHigh = 0;
+  DWORD nIndexLow = 0;
+  bool operator==(const FileIdentity& other) const {
+    return nVolume == other.nVolume && nIndexHigh == other.nIndexHigh && nIndexLow == other.nIndexLow;
   }
-  return std::string();
+};
+
+bool GetIdentity(HANDLE hFile, FileIdentity* pIdentity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(hFile, &info)) return false;
+  pIdentity->nVolume = info.dwVolumeSerialNumber;
+  pIdentity->nIndexHigh = info.nFileIndexHigh;
+  pIdentity->nIndexLow = info.nFileIndexLow;
+  return true;
 }
+
+// Closes the handle it holds when it goes.
+class CScopedHandle {
+ public:
+  explicit CScopedHandle(HANDLE hHandle = INVALID_HANDLE_VALUE) : m_hHandle(hHandle) {}
+  ~CScopedHandle() { Reset(INVALID_HANDLE_VALUE); }
+  CScopedHandle(const CScopedHandle&) = delete;
+  CScopedHandle& operator=(const CScopedHandle&) = delete;
+  void Reset(HANDLE hHandle) {
+    if (IsValid()) CloseHandle(m_hHandle);
+    m_hHandle = hHandle;
+  }
+  bool IsValid() const { return m_hHandle != INVALID_HANDLE_VALUE && m_hHandle != nullptr; }
+  HANDLE Get() const { return m_hHandle; }
+
+ private:
+  HANDLE m_hHandle;
+};
+
+// The whole content of the file at `path`, read from one open handle; false
+// when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<char>* pBytes) {
+  CScopedHandle file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > 64 * 1024 * 1024) return false;
+  pBytes->resize(static_cast<size_t>(size.QuadPart));
+  DWORD nRead = 0;
+  return ReadFile(file.Get(), pBytes->data(), static_cast<DWORD>(pBytes->size()), &nRead, nullptr) &&
+         nRead == pBytes->size();
+}
+
+// True when the file of `hFile`, read from its start, holds exactly `bytes`.
+bool HoldsExactly(HANDLE hFile, const std::vector<char>& bytes) {
+  LARGE_INTEGER size;
+  LARGE_INTEGER start = {};
+  if (!GetFileSizeEx(hFile, &size) || size.QuadPart != static_cast<LONGLONG>(bytes.size()) ||
+      !SetFilePointerEx(hFile, start, nullptr, FILE_BEGIN)) {
+    return false;
+  }
+  std::vector<char> read(bytes.size());
+  DWORD nRead = 0;
+  return ReadFile(hFile, read.data(), static_cast<DWORD>(read.size()), &nRead, nullptr) && nRead == read.size() &&
+         read == bytes;
+}
+
+// True when this process runs with an administrator's full rights.
+bool IsElevated() {
+  HANDLE hToken = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken)) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD nSize = 0;
+  BOOL bRead = GetTokenInformation(hToken, TokenElevation, &elevation, sizeof elevation, &nSize);
+  CloseHandle(hToken);
+  return bRead && elevation.TokenIsElevated != 0;
+}
+
+// Deletes the file or empty folder at `path` when it is still the item of
+// `identity`, this run's own: opened for deletion by name, it is checked
+// first, so that nothing another program put under that name is removed.
+void DeleteIfStillOurs(const std::string& path, const FileIdentity& identity) {
+  CScopedHandle item(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FileIdentity found;
+  if (!item.IsValid() || !GetIdentity(item.Get(), &found) || !(found == identity)) return;
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(item.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// "Bxuninstall-" and 16 random hexadecimal digits, then `suffix`; empty
+// when the system gives no random numbers.
+std::string MakeRandomName(const char* suffix) {
+  unsigned char random[8];
+  if (!GenerateSystemRandom(random, sizeof random)) return std::string();
+  char name[48];
+  snprintf(name, sizeof name, "Bxuninstall-%02x%02x%02x%02x%02x%02x%02x%02x%s", random[0], random[1], random[2],
+           random[3], random[4], random[5], random[6], random[7], suffix);
+  return name;
+}
+
+// One private folder and the copy in it, from their creation to the copy's
+// start. Everything is held open by handle: the folder against renaming and
+// deletion, the copy against writing, renaming and deletion. What this
+// object made and did not start is deleted when it goes, when it is still
+// what was made.
+class CCleanupCopy {
+ public:
+  CCleanupCopy() = default;
+  ~CCleanupCopy() {
+    if (m_bStarted) return;
+    m_copy.Reset(INVALID_HANDLE_VALUE);
+    if (m_bCopyMade) DeleteIfStillOurs(m_strCopy, m_copyIdentity);
+    m_folder.Reset(INVALID_HANDLE_VALUE);
+    if (m_bFolderOurs) DeleteIfStillOurs(m_strFolder, m_folderIdentity);
+  }
+  CCleanupCopy(const CCleanupCopy&) = delete;
+  CCleanupCopy& operator=(const CCleanupCopy&) = delete;
+
+  // Makes a new folder of a random name in `tempFolder` (ending with a
+  // backslash) and holds it. False when the name was taken or the folder
+  // cannot be made or held; `*pbFatal` then says whether trying another
+  // name is pointless (no random numbers, the temporary folder refused).
+  bool MakeFolder(const std::string& tempFolder, SECURITY_ATTRIBUTES* pSecurity, bool* pbFatal) {
+    *pbFatal = false;
+    std::string name = MakeRandomName("");
+    if (name.empty()) {
+      *pbFatal = true;
+      return false;
+    }
+    m_strFolder = tempFolder + name;
+    if (!CreateDirectoryA(m_strFolder.c_str(), pSecurity)) {
+      *pbFatal = GetLastError() != ERROR_ALREADY_EXISTS;
+      return false;
+    }
+    // Held without sharing deletion, so that it cannot be renamed away
+    // and another folder put under its name; never through a link. (The
+    // handle has no right to delete: the copy's start opens the folder as
+    // its current folder, sharing no deletion.)
+    m_folder.Reset(CreateFileA(m_strFolder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!m_folder.IsValid() || !GetFileInformationByHandle(m_folder.Get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+            FILE_ATTRIBUTE_DIRECTORY ||
+        !GetIdentity(m_folder.Get(), &m_folderIdentity)) {
+      return false;
+    }
+    m_bFolderOurs = true;
+    return true;
+  }
+
+  // Writes `bytes` into a new file "Bxuninstall-" + 16 random hexadecimal
+  // digits + ".exe" in the folder (a name of its own, which nobody can
+  // take ahead of it) and keeps it held, readable by others, writable,
+  // renamable and deletable by nobody. False when the name is taken or the
+  // file cannot be written.
+  bool WriteCopy(const std::vector<char>& bytes) {
+    std::string name = MakeRandomName(".exe");
+    if (name.empty()) return false;
+    m_strCopy = m_strFolder + "\\" + name;
+    // From its creation the file is held by a handle that shares neither
+    // writing nor deletion; a second handle that shares no deletion holds
+    // it while the writing one is swapped for the final, read-only one.
+    CScopedHandle writer(CreateFileA(m_strCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!writer.IsValid()) return false;
+    m_bCopyMade = GetIdentity(writer.Get(), &m_copyIdentity);
+    CScopedHandle bridge(CreateFileA(m_strCopy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD nWritten = 0;
+    if (!m_bCopyMade || !bridge.IsValid() ||
+        !WriteFile(writer.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &nWritten, nullptr) ||
+        nWritten != bytes.size()) {
+      return false;
+    }
+    writer.Reset(INVALID_HANDLE_VALUE);
+    // The process start needs the copy shared for reading and deletion and
+    // nobody holding it writable.
+    m_copy.Reset(CreateFileA(m_strCopy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileIdentity held;
+    // Between the two opens the bridge kept the name on this file, but
+    // another program could have written it: the bytes are checked.
+    return m_copy.IsValid() && GetIdentity(m_copy.Get(), &held) && held == m_copyIdentity &&
+           HoldsExactly(m_copy.Get(), bytes);
+  }
+
+  // Starts the copy suspended with `arguments` after its own quoted path,
+  // checks that the image the system started is the held file, and lets it
+  // run. False, with the process ended before it ran, when it is not or
+  // the start fails.
+  bool Start(const std::string& arguments) {
+    std::string commandLine = "\"" + m_strCopy + "\" " + arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(m_strCopy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                        m_strFolder.c_str(), &si, &pi)) {
+      return false;
+    }
+    if (!IsImageOf(pi.hProcess, m_copy.Get()) || ResumeThread(pi.hThread) == (DWORD)-1) {
+      TerminateProcess(pi.hProcess, kUninstallNoCleanupCopy);
+      WaitForSingleObject(pi.hProcess, kEndedCopyTimeoutMs);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      return false;
+    }
+    m_bStarted = true;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+  }
+
+ private:
+  // True when the image file of the process `hProcess` is the file of
+  // `hFile`.
+  static bool IsImageOf(HANDLE hProcess, HANDLE hFile) {
+    // The image's path in full, whatever the code page can write of it.
+    std::vector<WCHAR> image(32768);
+    DWORD nImage = static_cast<DWORD>(image.size());
+    if (!QueryFullProcessImageNameW(hProcess, 0, image.data(), &nImage)) return false;
+    const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    CScopedHandle started(
+        CreateFileW(image.data(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileIdentity startedIdentity;
+    FileIdentity heldIdentity;
+    return started.IsValid() && GetIdentity(started.Get(), &startedIdentity) && GetIdentity(hFile, &heldIdentity) &&
+           startedIdentity == heldIdentity;
+  }
+
+  std::string m_strFolder;
+  std::string m_strCopy;
+  CScopedHandle m_folder;
+  CScopedHandle m_copy;
+  FileIdentity m_folderIdentity;
+  FileIdentity m_copyIdentity;
+  bool m_bFolderOurs = false;
+  bool m_bCopyMade = false;
+  bool m_bStarted = false;
+};
 
 // Asks Windows to delete `path` (a file, or a folder empty by then) at the
 // next restart. False when the request could not be recorded.
@@ -46,40 +278,38 @@ std::string GetOwnPath() { return GetOwnFileAnsiPath().str(); }
 bool StartCleanupCopy(const std::string& installFolder) {
   std::string ownPath = GetOwnPath();
   std::string tempFolder = GetTemporaryFolderPath().str();
-  if (ownPath.empty() || tempFolder.empty()) return false;
+  std::vector<char> ownBytes;
+  if (ownPath.empty() || tempFolder.empty() || !ReadWholeFile(ownPath, &ownBytes)) return false;
 
-  std::string privateFolder = CreatePrivateFolder(tempFolder);
-  if (privateFolder.empty()) return false;
-  std::string copyPath = privateFolder + "\\Bxuninstall.exe";
+  SECURITY_ATTRIBUTES security = {};
+  security.nLength = sizeof security;
+  SECURITY_ATTRIBUTES* pSecurity = nullptr;
+  if (IsElevated()) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kElevatedFolderSecurity, SDDL_REVISION_1,
+                                                              &security.lpSecurityDescriptor, nullptr)) {
+      return false;
+    }
+    pSecurity = &security;
+  }
   HANDLE hSelf = nullptr;
-  // The copy never replaces a file: the folder is new and only this program
-  // writes into it.
-  if (!CopyFileA(ownPath.c_str(), copyPath.c_str(), TRUE) ||
-      !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &hSelf, SYNCHRONIZE, TRUE,
-                       0)) {
-    DeleteFileA(copyPath.c_str());
-    RemoveDirectoryA(privateFolder.c_str());
-    return false;
+  bool bStarted = false;
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &hSelf, SYNCHRONIZE, TRUE, 0)) {
+    char handleText[32];
+    snprintf(handleText, sizeof handleText, "%llu", (unsigned long long)(UINT_PTR)hSelf);
+    for (int attempt = 0; attempt < kFolderAttempts && !bStarted; ++attempt) {
+      CCleanupCopy copy;
+      bool bFatal = false;
+      if (!copy.MakeFolder(tempFolder, pSecurity, &bFatal)) {
+        if (bFatal) break;
+        continue;
+      }
+      std::string arguments = BX_UNINSTALL_CLEANUP_SWITCH " " + std::string(handleText) + " \"" + installFolder + "\"";
+      bStarted = copy.WriteCopy(ownBytes) && copy.Start(arguments);
+    }
+    CloseHandle(hSelf);
   }
-  char handleText[32];
-  snprintf(handleText, sizeof handleText, "%llu", (unsigned long long)(UINT_PTR)hSelf);
-  std::string commandLine = "\"" + copyPath + "\" " BX_UNINSTALL_CLEANUP_SWITCH " " + handleText + " \"" +
-                            installFolder + "\"";
-
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  BOOL bStarted = CreateProcessA(copyPath.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                 privateFolder.c_str(), &si, &pi);
-  CloseHandle(hSelf);
-  if (!bStarted) {
-    DeleteFileA(copyPath.c_str());
-    RemoveDirectoryA(privateFolder.c_str());
-    return false;
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
+  if (security.lpSecurityDescriptor != nullptr) LocalFree(security.lpSecurityDescriptor);
+  return bStarted;
 }
 
 void WaitForOriginalToEnd(HANDLE hProcess) {

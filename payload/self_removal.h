@@ -5,10 +5,15 @@
 // it and its folder at the next restart.
 //
 // The temporary folder is shared with other programs: a file planted there
-// (a DLL, a file under the copy's name) must never be loaded or replaced.
-// The private folder has an unpredictable name and is created by the
-// uninstaller itself, the copy never overwrites anything, and the copy, as
-// every program of the product, loads DLLs from the system folder only.
+// (a DLL, a file under the copy's name) must never be loaded, and the copy
+// must never be replaced, renamed or written between its making and its
+// start. The private folder has an unpredictable name, is created by the
+// uninstaller itself and, when the uninstaller runs elevated, may be
+// written by administrators and the system alone; the copy is created new,
+// held open against writing, renaming and deletion until it has started,
+// and started suspended: it runs only once the started image is known to be
+// the file held and its bytes those written. The copy, as every program of
+// the product, loads DLLs from the system folder only.
 #pragma once
 
 #include <windows.h>
@@ -21,13 +26,19 @@ std::string GetOwnPath();
 
 // Creates the private folder (temporary folder, in its ANSI form, +
 // "Bxuninstall-" + 16 random hexadecimal digits), copies this program into
-// it as "Bxuninstall.exe" and starts the copy with
+// it under a name of the same form + ".exe", drawn anew (so that no other
+// program can have put a file under that name ahead of it), and starts the
+// copy with
 // BX_UNINSTALL_CLEANUP_SWITCH, an inherited handle to this process and
 // `installFolder`, with the private folder as its current folder (so that
-// it keeps no installed folder busy). Returns true when the
-// copy runs; false, with neither copy nor folder left behind, when they
-// cannot be made (the temporary folder unknown or without an ANSI form
-// among the reasons) or the copy cannot be started.
+// it keeps no installed folder busy). A folder in which the name is taken
+// already, or whose copy was tampered with before it ran (another program
+// wrote it, or another image started), is left as it is (the tampered
+// copy's process ended before it ran) and another new folder is made.
+// Returns true when the copy runs; false when no copy could be made and
+// started in a limited number of folders (the temporary folder unknown or
+// without an ANSI form among the reasons), with no copy and no folder of
+// this run left behind but the folders others wrote into.
 bool StartCleanupCopy(const std::string& installFolder);
 
 // Waits (for at most a minute) until the process of `hProcess` has ended,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "payload/held_folder.h"
 #include "payload/self_removal.h"
 #include "payload/uninstall_codes.h"
 #include "payload/uninstall_report.h"
@@ -63,11 +64,16 @@ int RunCleanup(HANDLE hOriginal, const std::string& installFolder) {
   WaitForOriginalToEnd(hOriginal);
 
   CUninstallReport report;
-  RemoveInstallerLeftovers(installFolder, &report);
-  RemovePayloadFiles(installFolder, &report);
+  // Held for the whole run, so that it cannot be swapped for another
+  // folder or a link; when it is a link already, nothing in it is touched.
+  // A killed installation is finished first, so that the older files it
+  // kept come back under their names and go with the payload.
+  CHeldFolder installation(installFolder);
+  if (installation.GetState() != CHeldFolder::kLink) RemoveInstallerLeftovers(installFolder, &report);
+  RemovePayloadFiles(&installation, &report);
   RemoveShortcuts(&report);
   RemoveUninstallKey(&report);
-  RemoveFolderIfEmpty(installFolder, &report);
+  RemoveFolderIfEmpty(&installation, &report);
   RemoveOwnCopyAtRestart();
 
   UINT nIcon = report.HasFailures() ? MB_ICONWARNING : MB_ICONINFORMATION;

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstring>
 #include <vector>
 
 #include "payload_files.h"
@@ -25,28 +24,33 @@ std::string UnnamableItem(const char* folderName, const std::string& item) {
   return item + " in the " + folderName + " folder (its path cannot be written in this system's code page)";
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Deletes one file; a missing file is fine, one that stays is reported.
-void RemoveFile(const std::string& path, CUninstallReport* pReport) {
-  DWORD nAttributes = GetFileAttributesA(path.c_str());
-  if (nAttributes == INVALID_FILE_ATTRIBUTES) return;
-  if (nAttributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesA(path.c_str(), nAttributes & ~FILE_ATTRIBUTE_READONLY);
+// Adds what a removal left to the report: the item at `path` when it is
+// there still, with the reason when its name led elsewhere.
+void ReportRemoval(CHeldFolder::Removal result, const std::string& path, CUninstallReport* pReport) {
+  switch (result) {
+    case CHeldFolder::kRemoved:
+    case CHeldFolder::kAbsent: return;
+    case CHeldFolder::kNotRemoved: pReport->AddFailure(path); return;
+    case CHeldFolder::kElsewhere:
+      pReport->AddFailure(path + " (its path leads elsewhere through a link; nothing there was removed)");
+      return;
   }
-  if (!DeleteFileA(path.c_str()) && Exists(path)) pReport->AddFailure(path);
 }
 
-bool IsFolderEmpty(const std::string& folder) {
-  WIN32_FIND_DATAA data;
-  HANDLE hFind = FindFirstFileA(JoinPath(folder, "*").c_str(), &data);
-  if (hFind == INVALID_HANDLE_VALUE) return true;
-  bool bEmpty = true;
-  do {
-    if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0) bEmpty = false;
-  } while (bEmpty && FindNextFileA(hFind, &data));
-  FindClose(hFind);
-  return bEmpty;
+// Deletes one file itself (a link, never what it points to); a missing
+// file is fine, one that stays is reported.
+void RemoveFile(const std::string& path, CUninstallReport* pReport) {
+  ReportRemoval(RemoveFileItself(path), path, pReport);
+}
+
+// Deletes the file `name` from the held `folder`, or reports it; a folder
+// that is a link is reported as such, with nothing in it removed.
+void RemoveFileFrom(CHeldFolder* pFolder, const std::string& name, CUninstallReport* pReport) {
+  if (pFolder->GetState() == CHeldFolder::kLink) {
+    ReportLinkedFolder(pFolder->GetPath(), pReport);
+    return;
+  }
+  ReportRemoval(pFolder->RemoveFile(name), JoinPath(pFolder->GetPath(), name), pReport);
 }
 
 }  // namespace
@@ -56,9 +60,18 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-void RemovePayloadFiles(const std::string& installFolder, CUninstallReport* pReport) {
+void ReportLinkedFolder(const std::string& folder, CUninstallReport* pReport) {
+  pReport->AddFailure(folder + " (a link to another folder; nothing in it was removed)");
+}
+
+void RemovePayloadFiles(CHeldFolder* pInstallFolder, CUninstallReport* pReport) {
+  if (pInstallFolder->GetState() == CHeldFolder::kLink) {
+    ReportLinkedFolder(pInstallFolder->GetPath(), pReport);
+    return;
+  }
   for (size_t i = 0; i < kPayloadFileCount; ++i) {
-    RemoveFile(JoinPath(installFolder, kPayloadFileNames[i]), pReport);
+    ReportRemoval(pInstallFolder->RemoveFile(kPayloadFileNames[i]),
+                  JoinPath(pInstallFolder->GetPath(), kPayloadFileNames[i]), pReport);
   }
 }
 
@@ -72,16 +85,19 @@ void RemoveInstallerLeftovers(const std::string& installFolder, CUninstallReport
 void RemoveShortcuts(CUninstallReport* pReport) {
   bool bNoAnsiForm = false;
   std::string desktop = GetSpecialFolderPath(CSIDL_DESKTOP, &bNoAnsiForm).str();
-  if (!desktop.empty()) RemoveFile(JoinPath(desktop, kShortcutName), pReport);
+  if (!desktop.empty()) {
+    CHeldFolder desktopFolder(desktop);
+    RemoveFileFrom(&desktopFolder, kShortcutName, pReport);
+  }
   if (bNoAnsiForm) pReport->AddFailure(UnnamableItem(kDesktopFolderName, kShortcutName));
 
   std::string programs = GetSpecialFolderPath(CSIDL_PROGRAMS, &bNoAnsiForm).str();
   if (bNoAnsiForm) pReport->AddFailure(UnnamableItem(kProgramsFolderName, JoinPath(kGroupName, kShortcutName)));
   if (programs.empty()) return;
-  std::string group = JoinPath(programs, kGroupName);
-  if (!Exists(group)) return;
-  RemoveFile(JoinPath(group, kShortcutName), pReport);
-  RemoveFolderIfEmpty(group, pReport);
+  CHeldFolder group(JoinPath(programs, kGroupName));
+  if (group.GetState() == CHeldFolder::kMissing) return;
+  RemoveFileFrom(&group, kShortcutName, pReport);
+  RemoveFolderIfEmpty(&group, pReport);
 }
 
 std::string FindShellFolderWithoutAnsiForm() {
@@ -100,11 +116,12 @@ void RemoveUninstallKey(CUninstallReport* pReport) {
   }
 }
 
-void RemoveFolderIfEmpty(const std::string& folder, CUninstallReport* pReport) {
-  if (!Exists(folder)) return;
-  if (!IsFolderEmpty(folder)) {
-    pReport->AddKeptFolder(folder);
-    return;
+void RemoveFolderIfEmpty(CHeldFolder* pFolder, CUninstallReport* pReport) {
+  if (pFolder->GetState() != CHeldFolder::kHeld) return;
+  if (pFolder->RemoveIfEmpty() == CHeldFolder::kRemoved) return;
+  if (!pFolder->IsEmpty()) {
+    pReport->AddKeptFolder(pFolder->GetPath());
+  } else {
+    pReport->AddFailure(pFolder->GetPath());
   }
-  if (!RemoveDirectoryA(folder.c_str()) && Exists(folder)) pReport->AddFailure(folder);
 }

@@ -2,13 +2,16 @@
 // (files, shell link files, registry key): Yes removes every item the
 // installer made and the uninstaller itself, and nothing else; No changes
 // nothing; what cannot be removed is reported, folders that hold other files
-// are kept and named.
+// are kept and named; another program of the user racing the copy in the
+// temporary folder never gets its own program run, and a program group
+// that was made a link is never gone through.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "payload_files.h"
 #include "tests/payload/test_installation.h"
 #include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/host_path.h"
 #include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
 #include "tests/support/driver/window_search.h"
 #include "tests/support/installed_items.h"
 #include "tests/support/scoped_dll_overrides.h"
@@ -115,6 +120,105 @@ class CTempCopySweeper {
 
  private:
   std::set<std::string> m_before;
+};
+
+// What the log file at `path`, written by another process line by line,
+// holds now; empty while it is not there yet.
+std::string ReadLog(const std::string& path) {
+  HANDLE hLog = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hLog == INVALID_HANDLE_VALUE) return std::string();
+  std::string text;
+  char buffer[4096];
+  DWORD nRead = 0;
+  while (ReadFile(hLog, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) text.append(buffer, nRead);
+  CloseHandle(hLog);
+  return text;
+}
+
+// True for "Bxuninstall-", 16 lower-case hexadecimal digits, ".exe".
+bool IsCopyName(const std::string& name) {
+  const std::string prefix = "Bxuninstall-";
+  return name.size() == prefix.size() + 16 + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", prefix.size()) == prefix.size() + 16 &&
+         name.compare(prefix.size() + 16, 4, ".exe") == 0;
+}
+
+// The names of the files directly in `folder`.
+std::vector<std::string> ListFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (hFind == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+  } while (FindNextFileA(hFind, &data));
+  FindClose(hFind);
+  return names;
+}
+
+// The host's path of the Windows path `path`, from Wine itself
+// (wine_get_unix_file_name); empty when it cannot tell.
+std::string HostPathOf(const std::string& path) {
+  using UnixFileNameFn = char*(CDECL*)(const WCHAR*);
+  auto unixFileName = reinterpret_cast<UnixFileNameFn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  WCHAR widePath[MAX_PATH];
+  if (unixFileName == nullptr || MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath, MAX_PATH) == 0) {
+    return std::string();
+  }
+  char* hostPath = unixFileName(widePath);
+  if (hostPath == nullptr) return std::string();
+  std::string result = hostPath;
+  HeapFree(GetProcessHeap(), 0, hostPath);
+  return result;
+}
+
+// Starts the host's program `commandLine` (Wine runs it as it runs a
+// Windows program, but cannot tell when it ends). False when it cannot be
+// started.
+bool RunHostProgram(std::string commandLine) {
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// A symbolic link to a folder, made from the host's side (/bin/ln): Wine's
+// CreateSymbolicLink makes nothing, and Wine reports such a link as a
+// reparse point, as Windows does a junction or a directory symbolic link.
+// The link itself is removed when the object goes (Wine's RemoveDirectory
+// does not remove it).
+class CFolderLink {
+ public:
+  CFolderLink(const std::string& target, const std::string& link) : m_strHostLink(HostPathOf(link)) {
+    std::string hostTarget = HostPathOf(target);
+    if (hostTarget.empty() || m_strHostLink.empty()) return;
+    // Wine cannot wait for a host program: the link is polled for.
+    if (!RunHostProgram("/bin/ln -s \"" + hostTarget + "\" \"" + m_strHostLink + "\"")) return;
+    m_bMade = PollUntil([&link] {
+      DWORD nAttributes = GetFileAttributesA(link.c_str());
+      return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    });
+    m_strLink = link;
+  }
+  ~CFolderLink() {
+    if (m_bMade && RunHostProgram("/bin/rm -f \"" + m_strHostLink + "\"")) {
+      const std::string link = m_strLink;
+      PollUntil([&link] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+    }
+  }
+  CFolderLink(const CFolderLink&) = delete;
+  CFolderLink& operator=(const CFolderLink&) = delete;
+  bool IsMade() const { return m_bMade; }
+
+ private:
+  std::string m_strHostLink;
+  std::string m_strLink;
+  bool m_bMade = false;
 };
 
 class UninstallTest : public ::testing::Test {
@@ -235,7 +339,11 @@ TEST_F(UninstallTest, YesRemovesEveryItemAndItselfAndNothingElse) {
   EXPECT_EQ(folderName.size(), std::string("Bxuninstall-").size() + 16) << folderName;
   EXPECT_EQ(folderName.find_first_not_of("0123456789abcdef", 12), std::string::npos) << folderName;
   const std::string privateFolder = GetTempFolder() + folderName;
-  EXPECT_EQ(lstrcmpiA(m_strCopyPath.c_str(), (privateFolder + "\\Bxuninstall.exe").c_str()), 0) << m_strCopyPath;
+  // The copy's own name is drawn anew, of the same form: "Bxuninstall-",
+  // 16 hexadecimal digits, ".exe".
+  const std::string copyName = m_strCopyPath.substr(m_strCopyPath.rfind('\\') + 1);
+  EXPECT_EQ(lstrcmpiA(m_strCopyPath.c_str(), (privateFolder + "\\" + copyName).c_str()), 0) << m_strCopyPath;
+  EXPECT_TRUE(IsCopyName(copyName)) << copyName;
   EXPECT_TRUE(IsScheduledForRemovalAtRestart(m_strCopyPath)) << m_strCopyPath;
   EXPECT_TRUE(IsScheduledForRemovalAtRestart(privateFolder)) << privateFolder;
 }
@@ -313,5 +421,107 @@ TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
   ExpectShellItemsAndKeyGone();
   EXPECT_FALSE(PathExists(GetGroupFolder()));
 }
+
+// Another program of the same user polls the temporary folder for the
+// copy's new folder and tries to put a program of its own in the copy's
+// place (CopyWatcher: before the copy is written, or renaming the copy away
+// after). Its program leaves "<its path>.ran" when it runs. Each round is
+// one uninstallation against a watcher of its own: the race is one of
+// timing, and every round must end the same way.
+class UninstallRaceTest : public UninstallTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UninstallRaceTest, AProgramRacingTheCopyNeverRunsAndTheUninstallationSucceeds) {
+  const std::string log = GetTempFolder() + "bx-copy-watcher.log";
+  ASSERT_FALSE(PathExists(log)) << log << " is there already";
+  m_unrelatedPaths.push_back(log);
+  CDrivenProcess watcher;
+  ASSERT_TRUE(watcher.Start("\"" + HostPathToWindows(BX_COPY_WATCHER) + "\" \"" +
+                            HostPathToWindows(BX_PLANTED_DIR) + "\\Program.exe\" \"" + log + "\""));
+  m_unrelatedPaths.push_back(GetTempFolder() + "bx-copy-watcher-" + std::to_string(watcher.GetId()));
+  ASSERT_TRUE(PollUntil([&log] { return ReadLog(log).find("ready") != std::string::npos; }))
+      << "the watcher did not start";
+
+  RunAndAnswer(IDYES);
+  EXPECT_EQ(m_uninstaller.GetExitCode(), (DWORD)kUninstallDone);
+  EXPECT_EQ(FinishReport(), kRemovedText);
+  EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallDone);
+  ExpectPayloadFilesGone();
+  ExpectShellItemsAndKeyGone();
+
+  std::set<std::string> copyFolders = m_sweeper.GetNewCopies();
+  ASSERT_TRUE(PollUntil([&log, &copyFolders] {
+    const std::string text = ReadLog(log);
+    for (const std::string& name : copyFolders) {
+      if (text.find(name) == std::string::npos) return false;
+    }
+    return true;
+  })) << "the watcher did not race every folder:\n" << ReadLog(log);
+  for (const std::string& name : copyFolders) {
+    for (const std::string& file : ListFiles(GetTempFolder() + name)) {
+      EXPECT_EQ(file.find(".ran"), std::string::npos) << "the watcher's program ran in " << name;
+    }
+  }
+  EXPECT_TRUE(IsCopyName(m_strCopyPath.substr(m_strCopyPath.rfind('\\') + 1))) << m_strCopyPath;
+  std::cout << "watcher:\n" << ReadLog(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, UninstallRaceTest, ::testing::Range(1, 5));
+
+// A folder the uninstaller removes from, replaced by a link to another
+// folder (on Windows a junction, which a standard user may make in the Start
+// menu or in a folder of theirs): the elevated uninstaller removes nothing
+// there, not even the link, which is not its own, and says so. The other
+// folder holds what the replaced one held.
+enum class LinkedFolder { kProgramGroup, kInstallation };
+
+class UninstallLinkTest : public UninstallTest, public ::testing::WithParamInterface<LinkedFolder> {};
+
+TEST_P(UninstallLinkTest, AFolderThatIsALinkIsNeverGoneThrough) {
+  const bool bGroup = GetParam() == LinkedFolder::kProgramGroup;
+  const std::string linked = bGroup ? GetGroupFolder() : m_installation.GetInstallFolder();
+  const std::string elsewhere = m_installation.GetRootFolder() + "\\Elsewhere";
+  // What the other folder holds: a file of the user's under the name the
+  // uninstaller removes from the linked folder.
+  const std::string kept = elsewhere + (bGroup ? "\\Brindlewax.lnk" : "\\Readme.txt");
+  if (bGroup) {
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(kept, "keep me"));
+    RemoveTree(linked);
+  } else {
+    ASSERT_TRUE(MoveFileA(linked.c_str(), elsewhere.c_str()));
+    ASSERT_TRUE(DeleteFileA(kept.c_str()));
+    ASSERT_TRUE(WriteWholeFile(kept, "keep me"));
+  }
+  ASSERT_FALSE(PathExists(linked));
+  CFolderLink link(elsewhere, linked);
+  ASSERT_TRUE(link.IsMade()) << "cannot make " << linked << " a link";
+
+  RunAndAnswer(IDYES);
+  EXPECT_EQ(FinishReport(),
+            std::string(kIncompleteText) + "\n" + linked + " (a link to another folder; nothing in it was removed)");
+  EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallIncomplete);
+
+  EXPECT_EQ(ReadWholeFile(kept), "keep me");
+  DWORD nAttributes = GetFileAttributesA(linked.c_str());
+  EXPECT_TRUE(nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      << "the link itself was not the uninstaller's to remove";
+  EXPECT_FALSE(PathExists(GetDesktopShortcut()));
+  EXPECT_FALSE(KeyExists(std::string(kExpectedUninstallKey)));
+  if (bGroup) {
+    ExpectPayloadFilesGone();
+    EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
+  } else {
+    for (size_t i = 0; i < kPayloadFileCount; ++i) {
+      EXPECT_TRUE(PathExists(elsewhere + "\\" + kPayloadFileNames[i])) << kPayloadFileNames[i];
+    }
+    EXPECT_FALSE(PathExists(GetGroupFolder()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UninstallLinkTest,
+                         ::testing::Values(LinkedFolder::kProgramGroup, LinkedFolder::kInstallation),
+                         [](const ::testing::TestParamInfo<LinkedFolder>& info) {
+                           return info.param == LinkedFolder::kProgramGroup ? "ProgramGroup" : "Installation";
+                         });
 
 }  // namespace
