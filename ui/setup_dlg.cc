@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <string>
 
 #include "framework/app.h"
 #include "framework/dc.h"
@@ -173,6 +174,14 @@ void CSetupDlg::OnNext() {
 }
 
 void CSetupDlg::Install() {
+  // The box's text as the user typed it: a name the code page cannot hold
+  // exactly is refused, never taken as its look-alike.
+  CString exact;
+  std::wstring typed;
+  if (!ReadExactFolderText(m_editDest.GetSafeHwnd(), &exact, &typed)) {
+    AfxMessageBoxW(InexactFolderMessage(typed).c_str(), MB_OK);
+    return;
+  }
   m_progressTotal.SetRange(0, m_archive.GetEntryCount());
   m_progressTotal.ShowWindow(SW_SHOW);
   m_progressFile.ShowWindow(SW_SHOW);
@@ -352,10 +361,13 @@ void CSetupDlg::OnChange() {
   CFolderPicker picker;
   picker.SetCaption("Select Installation Directory");
   picker.SetInitialFolder(m_strDestDir);
-  if (picker.Browse(this) == 1) {
-    m_strDestDir = picker.GetFolderPath();
-    UpdateData(FALSE);
+  if (picker.Browse(this) != 1) return;
+  if (picker.GetFolderPath().IsEmpty()) {
+    AfxMessageBoxW(InexactFolderMessage(picker.GetWideFolderPath()).c_str(), MB_OK);
+    return;
   }
+  m_strDestDir = picker.GetFolderPath();
+  UpdateData(FALSE);
 }
 
 void CSetupDlg::OnBack() {

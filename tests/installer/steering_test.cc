@@ -1,0 +1,195 @@
+// Nothing another program of the same user can put in the installer's way
+// steers it: a link at a shortcut's name is replaced, never written through;
+// a folder typed with characters the code page cannot hold is refused, never
+// taken as its look-alike; and the one-at-a-time name can neither be
+// bypassed (another kind of object under it) nor locked for good (a program
+// merely holding the mutex).
+//
+// The programs run with code page 1252 (LC_ALL=en_US.UTF-8, see the
+// CMakeLists). The desktop shortcut's link is a symbolic link made on the
+// Linux side of the prefix by the steering_link_kit fixture: Wine follows
+// such a link when a file is opened, as Windows does.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "tests/installer/installer_fixture.h"
+#include "tests/installer/installer_paths.h"
+#include "tests/installer/installer_run.h"
+#include "tests/support/driver/message_box.h"
+#include "tests/support/driver/poll.h"
+#include "tests/support/driver/window_input.h"
+#include "tests/support/driver/window_search.h"
+#include "tests/support/installed_items.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const char kInstanceName[] = "Global\\Brindlewax.Setup.Running";
+// Made by the fixture: a file of the user's and a symbolic link to it.
+const char kLinkKit[] = "C:\\bx-link-kit";
+const char kUsersNotes[] = "the user's own notes\n";
+
+// The path the system resolves `path` to when it is opened (a symbolic link
+// is followed); empty when it cannot be opened.
+std::string FinalPathOf(const std::string& path) {
+  HANDLE hFile = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[MAX_PATH * 2] = "";
+  DWORD nLength = GetFinalPathNameByHandleA(hFile, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  CloseHandle(hFile);
+  return nLength == 0 || nLength >= sizeof buffer ? std::string() : std::string(buffer, nLength);
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && _stricmp(text.c_str() + text.size() - tail.size(), tail.c_str()) == 0;
+}
+
+// The text of a message box, read in UTF-16 (the driver reads it in the
+// code page).
+std::wstring ReadWideBoxText(HWND hBox) {
+  HWND hText = GetDlgItem(hBox, 0xFFFF);
+  if (hText == nullptr) return std::wstring();
+  wchar_t buffer[2048] = L"";
+  GetWindowTextW(hText, buffer, 2048);
+  return buffer;
+}
+
+// Types `text` into the edit box as the keyboard does: each character a
+// WM_CHAR in UTF-16, posted to the box's thread, which takes it through its
+// own message loop. Waits (bounded) until the box holds as many characters.
+bool TypeAsKeyboard(HWND hEdit, const std::wstring& text) {
+  // Everything selected, then replaced by the first character.
+  SendMessageW(hEdit, EM_SETSEL, 0, -1);
+  for (wchar_t c : text) {
+    if (!PostMessageW(hEdit, WM_CHAR, c, 1)) return false;
+  }
+  return PollUntil([&] { return GetWindowTextLengthW(hEdit) == static_cast<int>(text.size()); });
+}
+
+class SteeringTest : public InstallerTest {};
+
+TEST_F(SteeringTest, TheDesktopShortcutReplacesALinkNeverItsTarget) {
+  const std::string notes = std::string(kLinkKit) + "\\notes.txt";
+  const std::string kitLink = std::string(kLinkKit) + "\\Brindlewax.lnk";
+  ASSERT_EQ(ReadWholeFile(notes), kUsersNotes) << "the steering_link_kit fixture made no kit";
+  ASSERT_TRUE(EndsWithNoCase(FinalPathOf(kitLink), "\\notes.txt")) << kitLink << " is no link to the notes";
+  const std::string desktopLink = GetDesktopShortcut();
+  ASSERT_TRUE(MoveFileA(kitLink.c_str(), desktopLink.c_str())) << desktopLink;
+  ASSERT_TRUE(EndsWithNoCase(FinalPathOf(desktopLink), "\\notes.txt")) << "the moved link leads elsewhere";
+
+  CInstallerRun run(GetBuiltInstaller());
+  HWND hSetup = run.StartAndOpenSetup();
+  ASSERT_NE(hSetup, nullptr);
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
+  EXPECT_EQ(run.AnswerBox(IDOK), kInstallSuccess);
+  EXPECT_TRUE(run.WaitForExit());
+  HWND hGroupWindow = WaitForGroupWindow();
+  if (hGroupWindow != nullptr) CloseWithCloseBox(hGroupWindow);
+
+  EXPECT_EQ(ReadWholeFile(notes), kUsersNotes) << "the shortcut was written into the link's target";
+  EXPECT_TRUE(EndsWithNoCase(FinalPathOf(desktopLink), "\\Brindlewax.lnk")) << "the link is still there";
+  ShortcutRead shortcut = ReadShortcut(desktopLink);
+  EXPECT_TRUE(shortcut.bLoaded);
+  EXPECT_EQ(_stricmp(shortcut.strTarget.c_str(), (GetDefaultFolder() + "\\Brindlewax.exe").c_str()), 0)
+      << shortcut.strTarget;
+  EXPECT_EQ(shortcut.strDescription, "Bx");
+  DeleteFileA(notes.c_str());
+}
+
+TEST_F(SteeringTest, AFolderTheCodePageCannotHoldIsRefusedNeverItsLookAlike) {
+  // C:\bx-programy\Łódź on code page 1252 best-fits to C:\bx-programy\Lodz,
+  // where the user keeps a folder of its own.
+  const std::string parent = "C:\\bx-programy";
+  const std::string lookAlike = parent + "\\Lodz";
+  const std::wstring typed = L"C:\\bx-programy\\\x0141\x00f3\x0064\x017a";
+  AddScratchPath(parent);
+  ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(lookAlike.c_str(), nullptr));
+  const std::string settings = lookAlike + "\\Settings.ini";
+  ASSERT_TRUE(WriteWholeFile(settings, "[user]\ncolour=green\n"));
+  BOOL bUsedDefault = FALSE;
+  char ansi[MAX_PATH] = "";
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, typed.c_str(), -1, ansi, MAX_PATH, nullptr, &bUsedDefault);
+  ASSERT_TRUE(bUsedDefault) << "the code page holds the folder's name; run with LC_ALL=en_US.UTF-8";
+
+  CInstallerRun run(GetBuiltInstaller());
+  HWND hSetup = run.StartAndOpenSetup();
+  ASSERT_NE(hSetup, nullptr);
+  HWND hEdit = FindControl(hSetup, IDC_DEST_DIR);
+  ASSERT_TRUE(TypeAsKeyboard(hEdit, typed));
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDC_NEXT));
+  HWND hBox = run.WaitForBox();
+  ASSERT_NE(hBox, nullptr);
+  const std::wstring text = ReadWideBoxText(hBox);
+  EXPECT_NE(text.find(typed), std::wstring::npos) << "the message names no folder: " << ReadMessageBoxText(hBox);
+  EXPECT_TRUE(AnswerMessageBox(hBox, IDOK));
+  // The page stays open; nothing was asked or written anywhere.
+  EXPECT_TRUE(IsWindow(hSetup));
+  EXPECT_EQ(run.CurrentBox(), nullptr);
+  EXPECT_EQ(ReadWholeFile(settings), "[user]\ncolour=green\n");
+  EXPECT_EQ(ListFolder(lookAlike), std::vector<std::string>{"Settings.ini"});
+  EXPECT_EQ(GetFileAttributesW(typed.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDCANCEL));
+  EXPECT_TRUE(run.WaitForExit());
+  ExpectNoIntegration();
+}
+
+// Another program's object under the installer's name.
+struct Squatter {
+  const char* pszName;
+  HANDLE (*create)(const char* pszObjectName);
+};
+
+HANDLE CreateSquattingEvent(const char* pszObjectName) { return CreateEventA(nullptr, TRUE, FALSE, pszObjectName); }
+HANDLE CreateSquattingSemaphore(const char* pszObjectName) {
+  return CreateSemaphoreA(nullptr, 0, 1, pszObjectName);
+}
+
+class SquattedNameTest : public SteeringTest, public ::testing::WithParamInterface<Squatter> {};
+
+TEST_P(SquattedNameTest, StopsTheInstallerWithRetryUntilTheNameIsFree) {
+  HANDLE hSquatter = GetParam().create(kInstanceName);
+  ASSERT_NE(hSquatter, nullptr);
+
+  CInstallerRun run(GetBuiltInstaller());
+  ASSERT_TRUE(run.Start());
+  HWND hBox = run.WaitForBox();
+  ASSERT_NE(hBox, nullptr);
+  const std::string text = ReadMessageBoxText(hBox);
+  EXPECT_NE(text.find(kInstanceName), std::string::npos) << text;
+  EXPECT_TRUE(HasMessageBoxButton(hBox, IDRETRY));
+  EXPECT_TRUE(HasMessageBoxButton(hBox, IDCANCEL));
+  // Retry while the name is still taken asks again.
+  EXPECT_TRUE(AnswerMessageBox(hBox, IDRETRY));
+  hBox = run.WaitForBox();
+  ASSERT_NE(hBox, nullptr);
+  EXPECT_EQ(ReadMessageBoxText(hBox), text);
+  // The name freed, Retry goes on to the confirmation.
+  CloseHandle(hSquatter);
+  EXPECT_TRUE(AnswerMessageBox(hBox, IDRETRY));
+  EXPECT_EQ(run.AnswerBox(IDNO), kConfirmationText);
+  EXPECT_TRUE(run.WaitForExit());
+  EXPECT_FALSE(PathExists(GetDefaultFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, SquattedNameTest,
+                         ::testing::Values(Squatter{"Event", CreateSquattingEvent},
+                                           Squatter{"Semaphore", CreateSquattingSemaphore}),
+                         [](const ::testing::TestParamInfo<Squatter>& info) { return std::string(info.param.pszName); });
+
+TEST_F(SteeringTest, AProgramMerelyHoldingTheMutexBlocksNobody) {
+  HANDLE hMutex = CreateMutexA(nullptr, FALSE, kInstanceName);
+  ASSERT_NE(hMutex, nullptr);
+  CInstallerRun run(GetBuiltInstaller());
+  ASSERT_TRUE(run.Start());
+  EXPECT_EQ(run.AnswerBox(IDNO), kConfirmationText);
+  EXPECT_TRUE(run.WaitForExit());
+  CloseHandle(hMutex);
+}
+
+}  // namespace
