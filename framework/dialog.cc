@@ -31,16 +31,21 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::RunModalLoop() {
+  // Messages are taken and dispatched in UTF-16: a window that keeps its
+  // text in UTF-16 (an edit box that is not subclassed here) receives a
+  // typed character as it was typed, where the ANSI route would have turned
+  // it into a look-alike of the code page first. Windows of the ANSI
+  // window procedures get their messages converted as before.
   MSG msg;
   while (!m_bEndRequested) {
-    BOOL bGot = ::GetMessageA(&msg, nullptr, 0, 0);
+    BOOL bGot = ::GetMessageW(&msg, nullptr, 0, 0);
     if (bGot <= 0) {
       if (bGot == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
-    if (::IsDialogMessageA(m_hWnd, &msg)) continue;
+    if (::IsDialogMessageW(m_hWnd, &msg)) continue;
     ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    ::DispatchMessageW(&msg);
   }
 }
 

@@ -85,7 +85,6 @@ CSetupDlg::~CSetupDlg() = default;
 
 void CSetupDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, IDC_DEST_DIR, m_editDest);
   DDX_Control(pDX, IDC_NEXT, m_btnNext);
   DDX_Control(pDX, IDC_CHANGE, m_btnChange);
   DDX_Control(pDX, IDC_FILE_PROGRESS, m_progressFile);
@@ -116,7 +115,7 @@ BOOL CSetupDlg::OnInitDialog() {
   if (m_bNoData) {
     m_btnChange.EnableWindow(FALSE);
     m_btnNext.EnableWindow(FALSE);
-    m_editDest.ShowWindow(SW_HIDE);
+    ::ShowWindow(GetDlgItem(IDC_DEST_DIR), SW_HIDE);
     m_strInstructions.LoadFromStringTable(IDS_NO_DATA_HINT);
   } else {
     m_strParentFolder = DefaultParentFolder(m_strDestDir);
@@ -126,7 +125,7 @@ BOOL CSetupDlg::OnInitDialog() {
   UpdateData(FALSE);
   if (m_bNoData) return TRUE;
   // The destination box takes the focus, so that Enter there means Next.
-  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_editDest.GetSafeHwnd()), TRUE);
+  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDC_DEST_DIR)), TRUE);
   return FALSE;
 }
 
@@ -178,7 +177,7 @@ void CSetupDlg::Install() {
   // exactly is refused, never taken as its look-alike.
   CString exact;
   std::wstring typed;
-  if (!ReadExactFolderText(m_editDest.GetSafeHwnd(), &exact, &typed)) {
+  if (!ReadExactFolderText(GetDlgItem(IDC_DEST_DIR), &exact, &typed)) {
     AfxMessageBoxW(InexactFolderMessage(typed).c_str(), MB_OK);
     return;
   }

@@ -8,7 +8,10 @@
 // The programs run with code page 1252 (LC_ALL=en_US.UTF-8, see the
 // CMakeLists). The desktop shortcut's link is a symbolic link made on the
 // Linux side of the prefix by the steering_link_kit fixture: Wine follows
-// such a link when a file is opened, as Windows does.
+// such a link when a file is opened, as Windows does. Wine cannot move such
+// a link (its MoveFile moves the file the link leads to), so the desktop
+// comes to the link instead: the user's desktop folder is set to the kit's
+// folder for the test.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -68,7 +71,96 @@ bool TypeAsKeyboard(HWND hEdit, const std::wstring& text) {
   for (wchar_t c : text) {
     if (!PostMessageW(hEdit, WM_CHAR, c, 1)) return false;
   }
-  return PollUntil([&] { return GetWindowTextLengthW(hEdit) == static_cast<int>(text.size()); });
+  // The box's own text, asked of it (GetWindowText does not ask a window
+  // of another process).
+  std::wstring shown;
+  bool bTyped = PollUntil([&] {
+    wchar_t buffer[MAX_PATH] = L"";
+    DWORD_PTR nCopied = 0;
+    SendMessageTimeoutW(hEdit, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                        kDriverTimeoutMs, &nCopied);
+    shown = buffer;
+    return shown.size() == text.size();
+  });
+  EXPECT_TRUE(bTyped) << "the box holds " << shown.size() << " characters";
+  // What the user typed is what the box holds, not a look-alike of it.
+  EXPECT_TRUE(shown == text) << "the box holds " << std::string(shown.begin(), shown.end());
+  return bTyped;
+}
+
+// The user's desktop folder set to `folder` (the shell's "User Shell
+// Folders" and "Shell Folders" values) for the object's life, then put
+// back as it was.
+class CScopedDesktopFolder {
+ public:
+  explicit CScopedDesktopFolder(const std::string& folder) {
+    for (int i = 0; i < 2; ++i) {
+      HKEY hKey = nullptr;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeys[i], 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &hKey) != ERROR_SUCCESS) {
+        continue;
+      }
+      char buffer[MAX_PATH] = "";
+      DWORD nSize = sizeof buffer;
+      DWORD dwType = 0;
+      if (RegQueryValueExA(hKey, "Desktop", nullptr, &dwType, reinterpret_cast<BYTE*>(buffer), &nSize) ==
+          ERROR_SUCCESS) {
+        m_saved[i] = std::string(buffer);
+        m_types[i] = dwType;
+        m_bHad[i] = true;
+      }
+      DWORD dwSetType = m_bHad[i] ? dwType : REG_SZ;
+      m_bSet = RegSetValueExA(hKey, "Desktop", 0, dwSetType, reinterpret_cast<const BYTE*>(folder.c_str()),
+                              static_cast<DWORD>(folder.size() + 1)) == ERROR_SUCCESS ||
+               m_bSet;
+      RegCloseKey(hKey);
+    }
+  }
+  ~CScopedDesktopFolder() {
+    for (int i = 0; i < 2; ++i) {
+      HKEY hKey = nullptr;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeys[i], 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS) continue;
+      if (m_bHad[i]) {
+        RegSetValueExA(hKey, "Desktop", 0, m_types[i], reinterpret_cast<const BYTE*>(m_saved[i].c_str()),
+                       static_cast<DWORD>(m_saved[i].size() + 1));
+      } else {
+        RegDeleteValueA(hKey, "Desktop");
+      }
+      RegCloseKey(hKey);
+    }
+  }
+  CScopedDesktopFolder(const CScopedDesktopFolder&) = delete;
+  CScopedDesktopFolder& operator=(const CScopedDesktopFolder&) = delete;
+  bool IsSet() const { return m_bSet; }
+
+ private:
+  static constexpr const char* kKeys[2] = {
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"};
+  std::string m_saved[2];
+  DWORD m_types[2] = {REG_SZ, REG_SZ};
+  bool m_bHad[2] = {false, false};
+  bool m_bSet = false;
+};
+
+// Writes `bytes` into the new file `path`, named in UTF-16.
+bool WriteWideNamedFile(const std::wstring& path, const std::string& bytes) {
+  HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return false;
+  DWORD nWritten = 0;
+  BOOL bWritten = WriteFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &nWritten, nullptr);
+  return CloseHandle(hFile) && bWritten && nWritten == bytes.size();
+}
+
+// The whole file `path`, named in UTF-16; empty when it cannot be read.
+std::string ReadWideNamedFile(const std::wstring& path) {
+  HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[4096];
+  DWORD nRead = 0;
+  std::string bytes;
+  while (ReadFile(hFile, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) bytes.append(buffer, nRead);
+  CloseHandle(hFile);
+  return bytes;
 }
 
 class SteeringTest : public InstallerTest {};
@@ -78,9 +170,10 @@ TEST_F(SteeringTest, TheDesktopShortcutReplacesALinkNeverItsTarget) {
   const std::string kitLink = std::string(kLinkKit) + "\\Brindlewax.lnk";
   ASSERT_EQ(ReadWholeFile(notes), kUsersNotes) << "the steering_link_kit fixture made no kit";
   ASSERT_TRUE(EndsWithNoCase(FinalPathOf(kitLink), "\\notes.txt")) << kitLink << " is no link to the notes";
+  CScopedDesktopFolder desktop(kLinkKit);
+  ASSERT_TRUE(desktop.IsSet());
   const std::string desktopLink = GetDesktopShortcut();
-  ASSERT_TRUE(MoveFileA(kitLink.c_str(), desktopLink.c_str())) << desktopLink;
-  ASSERT_TRUE(EndsWithNoCase(FinalPathOf(desktopLink), "\\notes.txt")) << "the moved link leads elsewhere";
+  ASSERT_EQ(_stricmp(desktopLink.c_str(), kitLink.c_str()), 0) << "the desktop is elsewhere: " << desktopLink;
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
@@ -98,24 +191,28 @@ TEST_F(SteeringTest, TheDesktopShortcutReplacesALinkNeverItsTarget) {
   EXPECT_EQ(_stricmp(shortcut.strTarget.c_str(), (GetDefaultFolder() + "\\Brindlewax.exe").c_str()), 0)
       << shortcut.strTarget;
   EXPECT_EQ(shortcut.strDescription, "Bx");
+  DeleteFileA(desktopLink.c_str());
   DeleteFileA(notes.c_str());
 }
 
 TEST_F(SteeringTest, AFolderTheCodePageCannotHoldIsRefusedNeverItsLookAlike) {
-  // C:\bx-programy\Łódź on code page 1252 best-fits to C:\bx-programy\Lodz,
-  // where the user keeps a folder of its own.
+  // C:\bx-programy\Łódź on code page 1252 best-fits to C:\bx-programy\Lódz
+  // (ó is in the code page, Ł and ź are not), where the user keeps a folder
+  // of its own.
   const std::string parent = "C:\\bx-programy";
-  const std::string lookAlike = parent + "\\Lodz";
-  const std::wstring typed = L"C:\\bx-programy\\\x0141\x00f3\x0064\x017a";
+  const std::wstring lookAlike = L"C:\\bx-programy\\L\x00f3" L"dz";
+  const std::wstring typed = L"C:\\bx-programy\\\x0141\x00f3" L"d\x017a";
+  const std::wstring settings = lookAlike + L"\\Settings.ini";
+  const std::string kSettings = "[user]\ncolour=green\n";
   AddScratchPath(parent);
   ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryA(lookAlike.c_str(), nullptr));
-  const std::string settings = lookAlike + "\\Settings.ini";
-  ASSERT_TRUE(WriteWholeFile(settings, "[user]\ncolour=green\n"));
-  BOOL bUsedDefault = FALSE;
-  char ansi[MAX_PATH] = "";
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, typed.c_str(), -1, ansi, MAX_PATH, nullptr, &bUsedDefault);
-  ASSERT_TRUE(bUsedDefault) << "the code page holds the folder's name; run with LC_ALL=en_US.UTF-8";
+  ASSERT_TRUE(CreateDirectoryW(lookAlike.c_str(), nullptr));
+  ASSERT_TRUE(WriteWideNamedFile(settings, kSettings));
+  char bestFit[MAX_PATH] = "";
+  WideCharToMultiByte(CP_ACP, 0, typed.c_str(), -1, bestFit, MAX_PATH, nullptr, nullptr);
+  char lookAlikeAnsi[MAX_PATH] = "";
+  WideCharToMultiByte(CP_ACP, 0, lookAlike.c_str(), -1, lookAlikeAnsi, MAX_PATH, nullptr, nullptr);
+  ASSERT_STREQ(bestFit, lookAlikeAnsi) << "code page " << GetACP() << " gives another look-alike; run with LC_ALL=en_US.UTF-8";
 
   CInstallerRun run(GetBuiltInstaller());
   HWND hSetup = run.StartAndOpenSetup();
@@ -131,8 +228,8 @@ TEST_F(SteeringTest, AFolderTheCodePageCannotHoldIsRefusedNeverItsLookAlike) {
   // The page stays open; nothing was asked or written anywhere.
   EXPECT_TRUE(IsWindow(hSetup));
   EXPECT_EQ(run.CurrentBox(), nullptr);
-  EXPECT_EQ(ReadWholeFile(settings), "[user]\ncolour=green\n");
-  EXPECT_EQ(ListFolder(lookAlike), std::vector<std::string>{"Settings.ini"});
+  EXPECT_EQ(ReadWideNamedFile(settings), kSettings);
+  EXPECT_EQ(ListFolder(lookAlikeAnsi), std::vector<std::string>{"Settings.ini"});
   EXPECT_EQ(GetFileAttributesW(typed.c_str()), INVALID_FILE_ATTRIBUTES);
   ASSERT_TRUE(PostButtonCommand(hSetup, IDCANCEL));
   EXPECT_TRUE(run.WaitForExit());
