@@ -16,9 +16,11 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/installer/folder_browser.h"
 #include "tests/installer/installer_fixture.h"
 #include "tests/installer/installer_paths.h"
 #include "tests/installer/installer_run.h"
@@ -26,6 +28,7 @@
 #include "tests/support/driver/poll.h"
 #include "tests/support/driver/window_input.h"
 #include "tests/support/driver/window_search.h"
+#include "tests/support/driver/window_state.h"
 #include "tests/support/installed_items.h"
 #include "tests/support/temp_dir.h"
 
@@ -163,6 +166,19 @@ std::string ReadWideNamedFile(const std::wstring& path) {
   return bytes;
 }
 
+// An empty folder named in UTF-16, removed when the object goes: the
+// fixture's clean-up names paths in the code page, which cannot name it.
+class CScopedEmptyFolder {
+ public:
+  explicit CScopedEmptyFolder(std::wstring folder) : m_folder(std::move(folder)) {}
+  ~CScopedEmptyFolder() { RemoveDirectoryW(m_folder.c_str()); }
+  CScopedEmptyFolder(const CScopedEmptyFolder&) = delete;
+  CScopedEmptyFolder& operator=(const CScopedEmptyFolder&) = delete;
+
+ private:
+  std::wstring m_folder;
+};
+
 class SteeringTest : public InstallerTest {};
 
 TEST_F(SteeringTest, TheDesktopShortcutReplacesALinkNeverItsTarget) {
@@ -234,6 +250,39 @@ TEST_F(SteeringTest, AFolderTheCodePageCannotHoldIsRefusedNeverItsLookAlike) {
   ASSERT_TRUE(PostButtonCommand(hSetup, IDCANCEL));
   EXPECT_TRUE(run.WaitForExit());
   ExpectNoIntegration();
+}
+
+TEST_F(SteeringTest, AFolderBrowsedThatTheCodePageCannotHoldIsRefusedNeverItsLookAlike) {
+  // The folder exists under its exact name, and its look-alike beside it.
+  const std::string parent = "C:\\bx-programy";
+  const std::wstring exact = L"C:\\bx-programy\\\x0141\x00f3" L"d\x017a";
+  const std::wstring lookAlike = L"C:\\bx-programy\\L\x00f3" L"dz";
+  AddScratchPath(parent);
+  ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(exact.c_str(), nullptr));
+  CScopedEmptyFolder exactMade(exact);
+  ASSERT_TRUE(CreateDirectoryW(lookAlike.c_str(), nullptr));
+
+  CInstallerRun run(GetBuiltInstaller());
+  HWND hSetup = run.StartAndOpenSetup();
+  ASSERT_NE(hSetup, nullptr);
+  HWND hEdit = FindControl(hSetup, IDC_DEST_DIR);
+  ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_CHANGE)));
+  HWND hBrowser = FindTopLevelWindow(run.GetId(), kBrowserCaption);
+  ASSERT_NE(hBrowser, nullptr);
+  // Chosen by its short name, which is ASCII: the browser takes it as the
+  // item of the folder itself, whose path the shell gives in full.
+  wchar_t shortName[MAX_PATH] = L"";
+  ASSERT_GT(GetShortPathNameW(exact.c_str(), shortName, MAX_PATH), 0u);
+  ASSERT_TRUE(SelectFolderInBrowser(run.GetId(), hBrowser, std::string(shortName, shortName + lstrlenW(shortName))));
+  ASSERT_TRUE(ClickButton(FindControl(hBrowser, IDOK)));
+  HWND hBox = run.WaitForBox();
+  ASSERT_NE(hBox, nullptr) << "the box took " << ReadWindowText(hEdit);
+  EXPECT_NE(ReadWideBoxText(hBox).find(exact), std::wstring::npos) << ReadMessageBoxText(hBox);
+  EXPECT_TRUE(AnswerMessageBox(hBox, IDOK));
+  EXPECT_EQ(ReadWindowText(hEdit), GetDefaultDestination()) << "the box keeps the folder it had";
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDCANCEL));
+  EXPECT_TRUE(run.WaitForExit());
 }
 
 // Another program's object under the installer's name.
