@@ -14,6 +14,7 @@
 // folder for the test.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <utility>
@@ -270,11 +271,24 @@ TEST_F(SteeringTest, AFolderBrowsedThatTheCodePageCannotHoldIsRefusedNeverItsLoo
   ASSERT_TRUE(ClickButton(FindControl(hSetup, IDC_CHANGE)));
   HWND hBrowser = FindTopLevelWindow(run.GetId(), kBrowserCaption);
   ASSERT_NE(hBrowser, nullptr);
+  // The browser has made its tree (its own first selection, a folder that
+  // does not exist, selects nothing); the choice must come after that and
+  // is made again until the selection has moved.
+  HWND hTree = nullptr;
+  ASSERT_TRUE(PollUntil([&] {
+    hTree = FindWindowExA(hBrowser, nullptr, "SysTreeView32", nullptr);
+    return hTree != nullptr && SendMessageA(hTree, TVM_GETCOUNT, 0, 0) > 0;
+  }));
+  const LRESULT firstSelected = SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0);
   // Chosen by its short name, which is ASCII: the browser takes it as the
   // item of the folder itself, whose path the shell gives in full.
   wchar_t shortName[MAX_PATH] = L"";
   ASSERT_GT(GetShortPathNameW(exact.c_str(), shortName, MAX_PATH), 0u);
-  ASSERT_TRUE(SelectFolderInBrowser(run.GetId(), hBrowser, std::string(shortName, shortName + lstrlenW(shortName))));
+  const std::string shortFolder(shortName, shortName + lstrlenW(shortName));
+  ASSERT_TRUE(PollUntil([&] {
+    return SelectFolderInBrowser(run.GetId(), hBrowser, shortFolder) &&
+           SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0) != firstSelected;
+  }));
   ASSERT_TRUE(ClickButton(FindControl(hBrowser, IDOK)));
   HWND hBox = run.WaitForBox();
   ASSERT_NE(hBox, nullptr) << "the box took " << ReadWindowText(hEdit);
