@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "app/setup_app.h"
+#include "framework/env.h"
 #include "framework/message_box.h"
 #include "res/product.h"
 #include "sfx/sfx_archive.h"
@@ -20,10 +21,43 @@ const char kNotIntegratedFormat[] =
     "Brindlewax was installed in %s, but no shortcut and no uninstall entry were made: the path of the %s "
     "folder cannot be written in this system's code page.";
 
-// Writes `text` as a REG_SZ value, with its terminating NUL.
-void SetStringValue(HKEY key, const char* name, const CString& text) {
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()),
-                 static_cast<DWORD>(text.GetLength()) + 1);
+const char kNoUninstallEntryFormat[] =
+    "Brindlewax was installed in %s, but its uninstall entry HKEY_LOCAL_MACHINE\\%s could not be written "
+    "(%s). Run Setup again as an administrator.";
+const char kGroupIsNoFolderFormat[] =
+    "The program group %s is not a folder of its own (it leads elsewhere): no shortcut was written into it.";
+
+// Writes `text` as a REG_SZ value, with its terminating NUL. Returns the
+// system's result.
+LONG SetStringValue(HKEY key, const char* name, const CString& text) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()),
+                        static_cast<DWORD>(text.GetLength()) + 1);
+}
+
+// Opens the folder `path` itself (a link at its name is opened as the link,
+// never followed), allowing others to read and write in it but not to
+// rename, move or delete it while the handle is open. Returns the handle
+// when `path` is a folder that is no link (no reparse point: no symbolic
+// link, no junction); INVALID_HANDLE_VALUE otherwise.
+HANDLE HoldPlainFolder(const CString& path) {
+  HANDLE hFolder = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (hFolder == INVALID_HANDLE_VALUE) return hFolder;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(hFolder, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(hFolder);
+    return INVALID_HANDLE_VALUE;
+  }
+  return hFolder;
+}
+
+// The message for a failed write of the uninstall entry.
+CString NoUninstallEntryMessage(const CString& destDir, LONG nError) {
+  CString text;
+  text.Format(kNoUninstallEntryFormat, destDir.GetString(), kUninstallKey,
+              SystemErrorStatus(CString(), nError).GetReason().GetString());
+  return text;
 }
 
 }  // namespace
@@ -54,7 +88,17 @@ void CSetupApp::PostInstall(CString destDir) {
       AfxMessageBox("Unable to program group directory", MB_OK);
       return;
     }
+    // The folder just made is held while the shortcut goes in, so that it
+    // cannot be swapped for a link to a folder elsewhere meanwhile.
+    HANDLE hGroup = HoldPlainFolder(group);
+    if (hGroup == INVALID_HANDLE_VALUE) {
+      CString text;
+      text.Format(kGroupIsNoFolderFormat, group.GetString());
+      AfxMessageBox(text, MB_OK);
+      return;
+    }
     CreateShortcut(target, group + "\\Brindlewax.lnk", kShortcutDescription);
+    CloseHandle(hGroup);
     ShellExecuteA(nullptr, "open", group, nullptr, nullptr, SW_SHOW);
   }
 
@@ -63,12 +107,16 @@ void CSetupApp::PostInstall(CString destDir) {
   // ("C:\Program.exe") followed by arguments.
   const CString uninstall = "\"" + CSfxArchive::AddTrailingBackslash(destDir) + "Bxuninstall.exe\"";
 
+  // A key or value the system refuses (a user without the right to write
+  // under HKEY_LOCAL_MACHINE) is said, with the system's reason: the
+  // installation then has no entry to remove it by.
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return;
+  LONG nResult = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (nResult == ERROR_SUCCESS) {
+    nResult = SetStringValue(key, "DisplayName", kDisplayName);
+    if (nResult == ERROR_SUCCESS) nResult = SetStringValue(key, "UninstallString", uninstall);
+    RegCloseKey(key);
   }
-  SetStringValue(key, "DisplayName", kDisplayName);
-  SetStringValue(key, "UninstallString", uninstall);
-  RegCloseKey(key);
+  if (nResult != ERROR_SUCCESS) AfxMessageBox(NoUninstallEntryMessage(destDir, nResult), MB_OK);
 }

@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include "app/virtualisation.h"
+#include "framework/env.h"
 #include "framework/message_box.h"
 #include "framework/system_dlls.h"
 #include "sfx/sfx_format.h"
@@ -13,7 +15,11 @@ namespace {
 // The name every installer of the product claims while it runs, in the
 // machine-wide namespace, so that installers of all users count.
 const char kSingleInstanceName[] = "Global\\Brindlewax.Setup.Running";
-const char kAlreadyRunning[] = "Brindlewax Setup is already running. Finish that installation first.";
+const char kAlreadyRunning[] =
+    "Brindlewax Setup is already running. Finish that installation first, then choose Retry.";
+const char kNameUnusableFormat[] =
+    "Brindlewax Setup cannot make sure that it is the only installation running: the name %s %s. Close the "
+    "program that holds it, then choose Retry.";
 const char kNoOwnPath[] =
     "Setup cannot read its own file: its folder's name cannot be written in this system's code page. Move the "
     "file to a folder such as C:\\Setup and run it from there. Nothing was installed.";
@@ -27,7 +33,9 @@ CSetupApp theApp;  // NOLINT(cert-err58-cpp)
 CSetupApp::CSetupApp() = default;
 
 CSetupApp::~CSetupApp() {
-  if (m_hSingleInstance != nullptr) CloseHandle(m_hSingleInstance);
+  if (m_hSingleInstance == nullptr) return;
+  if (m_bOwnsSingleInstance) ReleaseMutex(m_hSingleInstance);
+  CloseHandle(m_hSingleInstance);
 }
 
 BOOL CSetupApp::InitInstance() {
@@ -37,9 +45,14 @@ BOOL CSetupApp::InitInstance() {
   AfxEnableControlContainer();
   SetRegistryKey("Corvik");
 
-  if (!ClaimSingleInstance()) {
-    AfxMessageBox(kAlreadyRunning, MB_OK);
+  // Before anything is written: writes must land where they are aimed.
+  CString notWritable;
+  if (!EnsureWritesAreNotVirtualised(CTokenVirtualisation::OfThisProcess(), &notWritable)) {
+    AfxMessageBox(notWritable, MB_OK);
     return FALSE;
+  }
+  for (DWORD dwError = ERROR_SUCCESS; !ClaimSingleInstance(&dwError);) {
+    if (AfxMessageBox(ClaimFailureMessage(dwError), MB_RETRYCANCEL) != IDRETRY) return FALSE;
   }
   // The installer reads its archive from its own file; a path this program
   // cannot name (outside the code page, without a short form) is said so
@@ -74,10 +87,39 @@ bool CSetupApp::RunPages() {
   return false;
 }
 
-bool CSetupApp::ClaimSingleInstance() {
-  m_hSingleInstance = CreateMutexA(nullptr, FALSE, kSingleInstanceName);
-  // Another user's installer may hold the name with rights that let this
-  // one neither create nor open it: that installer runs too.
-  if (m_hSingleInstance == nullptr) return GetLastError() != ERROR_ACCESS_DENIED;
-  return GetLastError() != ERROR_ALREADY_EXISTS;
+bool CSetupApp::ClaimSingleInstance(DWORD* pdwError) {
+  if (m_hSingleInstance == nullptr) {
+    // Created, or opened when it is there: a mutex of that name. Another
+    // kind of object under the name (ERROR_INVALID_HANDLE), or one this
+    // user may not open (ERROR_ACCESS_DENIED), is no claim.
+    m_hSingleInstance = CreateMutexA(nullptr, FALSE, kSingleInstanceName);
+    if (m_hSingleInstance == nullptr) {
+      *pdwError = GetLastError();
+      return false;
+    }
+  }
+  // Owning it is the claim: a program that merely holds a handle to the
+  // mutex blocks nobody, and one left abandoned by a killed installer is
+  // this one's now.
+  DWORD dwWait = WaitForSingleObject(m_hSingleInstance, 0);
+  if (dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED) {
+    m_bOwnsSingleInstance = true;
+    return true;
+  }
+  *pdwError = dwWait == WAIT_TIMEOUT ? ERROR_ALREADY_EXISTS : GetLastError();
+  return false;
+}
+
+CString CSetupApp::ClaimFailureMessage(DWORD dwError) {
+  if (dwError == ERROR_ALREADY_EXISTS) return kAlreadyRunning;
+  CString why;
+  if (dwError == ERROR_INVALID_HANDLE) {
+    why = "is taken by another program for an object of another kind";
+  } else {
+    CString reason = SystemErrorStatus(CString(), static_cast<long>(dwError)).GetReason();
+    why = "cannot be claimed (" + reason + ")";
+  }
+  CString text;
+  text.Format(kNameUnusableFormat, kSingleInstanceName, why.GetString());
+  return text;
 }

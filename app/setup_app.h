@@ -4,8 +4,13 @@
 // and after a successful extraction the post-install integration. It
 // returns FALSE on every path, so the program ends when it returns.
 //
-// One installer runs at a time: a second one started meanwhile says so and
-// ends before its confirmation. The installer holds its own file open from
+// One installer runs at a time: each owns the machine-wide mutex
+// Global\Brindlewax.Setup.Running while it runs. A second one started
+// meanwhile says so before its confirmation and lets the user try again
+// (Retry) or end (Cancel); so does one that cannot own the name at all (it
+// is taken by another kind of object, or may not be opened). Before that,
+// an installer whose writes Windows would redirect into the user's
+// VirtualStore turns that off or refuses to run (app/virtualisation.h). The installer holds its own file open from
 // start-up to the end, so that it cannot be written, renamed or deleted
 // meanwhile, and every Setup page reads the archive from that open file:
 // what is installed is what was started.
@@ -35,12 +40,20 @@ class CSetupApp : public CWinApp {
   // One licence page and, when accepted, one Setup page. Returns true when
   // the user went Back, so another round follows; false when the run ends.
   bool RunPages();
-  // Claims the one installation of this machine; false when another
-  // installer holds it.
-  bool ClaimSingleInstance();
+  // Claims the one installation of this machine by owning its mutex. True
+  // when this installer owns it; false with *pdwError set to
+  // ERROR_ALREADY_EXISTS when another one owns it, or to the system's error
+  // when the name cannot be had as a mutex. May be called again after a
+  // false.
+  bool ClaimSingleInstance(DWORD* pdwError);
+  // The text telling the user why the claim failed (`dwError` as
+  // ClaimSingleInstance set it); it asks for Retry or Cancel.
+  static CString ClaimFailureMessage(DWORD dwError);
 
-  // Held while this installer runs; the system releases it at the end.
+  // The mutex, owned while this installer runs (released at the end, or
+  // abandoned when the process dies).
   HANDLE m_hSingleInstance = nullptr;
+  bool m_bOwnsSingleInstance = false;
   // The installer's own file, open for reading and denying others writing,
   // renaming and deleting it; not open when it could not be opened.
   CFile m_installerFile;

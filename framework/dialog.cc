@@ -17,7 +17,11 @@ INT_PTR CDialog::DoModal() {
   if (m_hWnd != nullptr) return -1;
   m_bEndRequested = false;
   m_nModalResult = -1;
-  HWND hWnd = ::CreateDialogParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate), nullptr,
+  // Made by the wide function: every control is created as a window of
+  // UTF-16 text (an edit box then keeps what is typed exactly, on Windows as
+  // under Wine). A control this layer subclasses takes ANSI messages from
+  // then on; the system converts between the two.
+  HWND hWnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nIDTemplate), nullptr,
                                    &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
   if (hWnd == nullptr) return -1;
   if (m_hWnd != hWnd) {
@@ -31,16 +35,21 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::RunModalLoop() {
+  // Messages are taken and dispatched in UTF-16: a control of UTF-16 text
+  // that is not subclassed here (an edit box) receives a typed character as
+  // it was typed, where the ANSI route would have turned it into a
+  // look-alike of the code page first. Windows of ANSI window procedures
+  // get their messages converted as before.
   MSG msg;
   while (!m_bEndRequested) {
-    BOOL bGot = ::GetMessageA(&msg, nullptr, 0, 0);
+    BOOL bGot = ::GetMessageW(&msg, nullptr, 0, 0);
     if (bGot <= 0) {
       if (bGot == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
-    if (::IsDialogMessageA(m_hWnd, &msg)) continue;
+    if (::IsDialogMessageW(m_hWnd, &msg)) continue;
     ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    ::DispatchMessageW(&msg);
   }
 }
 

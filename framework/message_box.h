@@ -12,3 +12,9 @@
 // application object's to show (CWinApp::ShowMessageBox), so that a test's
 // application can see and answer it.
 int AfxMessageBox(const char* pszText, UINT nType = MB_OK);
+
+// The same for a text in UTF-16, for what the ANSI code page cannot hold (a
+// folder the user named with characters outside it): the same caption and
+// icon rule, shown with MessageBoxW owned by the thread's active window
+// (not through CWinApp::ShowMessageBox). Returns the button pressed.
+int AfxMessageBoxW(const wchar_t* pszText, UINT nType = MB_OK);

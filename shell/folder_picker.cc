@@ -2,7 +2,24 @@
 
 #include <shlobj.h>
 
+#include "framework/ansi_path.h"
 #include "framework/window.h"
+
+namespace {
+
+// The file-system path of `pidl`: true with the shell's UTF-16
+// path in *pWide and, when the code page holds it exactly, its ANSI form in
+// *pAnsi (else *pAnsi empty). False when the item has no file-system path.
+bool PathOfItem(LPCITEMIDLIST pidl, std::wstring* pWide, CString* pAnsi) {
+  wchar_t szPath[MAX_PATH] = L"";
+  *pAnsi = CString();
+  if (!SHGetPathFromIDListW(pidl, szPath)) return false;
+  *pWide = szPath;
+  if (!ToAnsiExactly(szPath, pAnsi)) *pAnsi = CString();
+  return true;
+}
+
+}  // namespace
 
 CFolderPicker::CFolderPicker() : m_nImage(0), m_bStatusText(0) {}
 
@@ -13,6 +30,8 @@ void CFolderPicker::SetCaption(CString caption) { m_strCaption = caption; }
 void CFolderPicker::SetInitialFolder(CString folder) { m_strInitialFolder = folder; }
 
 CString CFolderPicker::GetFolderPath() const { return m_strFolderPath; }
+
+std::wstring CFolderPicker::GetWideFolderPath() const { return m_strWideFolderPath; }
 
 BOOL CFolderPicker::ValidateFolder(const CString& /*path*/, CString& /*statusText*/) {
   return TRUE;
@@ -69,8 +88,7 @@ int CFolderPicker::Browse(CWnd* owner) {
   }
   m_nImage = browseInfo.iImage;
 
-  BOOL bHasPath = SHGetPathFromIDListA(pidlChosen, m_strFolderPath.GetBuffer(MAX_PATH));
-  m_strFolderPath.ReleaseBuffer();
+  bool bHasPath = PathOfItem(pidlChosen, &m_strWideFolderPath, &m_strFolderPath);
   pMalloc->Free(pidlChosen);
   pMalloc->Release();
   return bHasPath ? 1 : 0;
@@ -87,10 +105,11 @@ int CALLBACK CFolderPicker::BrowseCallback(HWND hWnd, UINT message, LPARAM lPara
       if (!pPicker->m_strCaption.IsEmpty()) SetWindowTextA(hWnd, pPicker->m_strCaption);
       break;
     case BFFM_SELCHANGED: {
-      char szPath[MAX_PATH] = "";
-      if (!SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), szPath)) szPath[0] = '\0';
+      std::wstring wide;
+      CString path;
+      PathOfItem(reinterpret_cast<LPCITEMIDLIST>(lParam), &wide, &path);
       CString strStatusText;
-      BOOL bEnableOk = pPicker->ValidateFolder(szPath, strStatusText);
+      BOOL bEnableOk = pPicker->ValidateFolder(path, strStatusText);
       if (pPicker->m_bStatusText) {
         SendMessageA(hWnd, BFFM_SETSTATUSTEXTA, 0,
                      reinterpret_cast<LPARAM>(strStatusText.GetString()));

@@ -2,9 +2,16 @@
 // Set a caption and the folder to start at, run Browse with an owner window,
 // and after a return of 1 read the chosen folder's file-system path with
 // GetFolderPath. One picker serves one browse.
+//
+// Paths come from the shell in UTF-16 (SHGetPathFromIDListW) and are given
+// in the ANSI code page only when it holds them exactly: a folder whose name
+// has characters outside it has no ANSI path here, never a best-fit
+// look-alike that would name another folder.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 #include "framework/string.h"
 
@@ -35,14 +42,19 @@ class CFolderPicker {
   int Browse(CWnd* owner);
 
   // The chosen folder's path; meaningful only after Browse returned 1.
+  // Empty when the path has no exact form in the ANSI code page.
   CString GetFolderPath() const;
+  // The chosen folder's path as the shell gives it, in UTF-16; meaningful
+  // only after Browse returned 1.
+  std::wstring GetWideFolderPath() const;
 
   // The callback handed to the shell, `data` being the picker. On
   // BFFM_INITIALIZED it selects the initial folder (when one is set) and sets
   // the caption (when one is set); on BFFM_SELCHANGED it asks ValidateFolder
   // about the selected item's path (empty for an item without one), shows
   // its status text when the picker has a status line, and enables or
-  // disables OK by its answer. Always returns 0.
+  // disables OK by its answer (the path is empty too when it has no exact
+  // ANSI form). Always returns 0.
   static int CALLBACK BrowseCallback(HWND hWnd, UINT message, LPARAM lParam, LPARAM data);
 
  protected:
@@ -66,6 +78,7 @@ class CFolderPicker {
   CString m_strRootFolder;
   CString m_strInitialFolder;
   CString m_strTitle;
+  std::wstring m_strWideFolderPath;
   int m_nImage;
   int m_bStatusText;
 };

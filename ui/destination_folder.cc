@@ -1,6 +1,8 @@
 #include "ui/destination_folder.h"
 
-#include <windows.h>
+#include <vector>
+
+#include "framework/ansi_path.h"
 
 namespace {
 
@@ -38,4 +40,18 @@ CString MakeAbsoluteDestination(const CString& typed, const CString& base) {
   CString folder = base;
   if (!folder.IsEmpty() && !IsSeparator(folder.GetAt(folder.GetLength() - 1))) folder += "\\";
   return Normalise(folder + typed);
+}
+
+bool ReadExactFolderText(HWND hEdit, CString* pAnsi, std::wstring* pWide) {
+  int nLength = GetWindowTextLengthW(hEdit);
+  std::vector<wchar_t> buffer(static_cast<size_t>(nLength) + 1, L'\0');
+  int nCopied = GetWindowTextW(hEdit, buffer.data(), nLength + 1);
+  *pWide = std::wstring(buffer.data(), static_cast<size_t>(nCopied > 0 ? nCopied : 0));
+  return ToAnsiExactly(pWide->c_str(), pAnsi);
+}
+
+std::wstring InexactFolderMessage(const std::wstring& wide) {
+  return L"The folder " + wide +
+         L" cannot be named in this system's code page: Setup would install into a look-alike folder "
+         L"instead. Choose a folder whose name has only characters of the code page.";
 }

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <string>
 
 #include "framework/app.h"
 #include "framework/dc.h"
@@ -84,7 +85,6 @@ CSetupDlg::~CSetupDlg() = default;
 
 void CSetupDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, IDC_DEST_DIR, m_editDest);
   DDX_Control(pDX, IDC_NEXT, m_btnNext);
   DDX_Control(pDX, IDC_CHANGE, m_btnChange);
   DDX_Control(pDX, IDC_FILE_PROGRESS, m_progressFile);
@@ -115,7 +115,7 @@ BOOL CSetupDlg::OnInitDialog() {
   if (m_bNoData) {
     m_btnChange.EnableWindow(FALSE);
     m_btnNext.EnableWindow(FALSE);
-    m_editDest.ShowWindow(SW_HIDE);
+    ::ShowWindow(GetDlgItem(IDC_DEST_DIR), SW_HIDE);
     m_strInstructions.LoadFromStringTable(IDS_NO_DATA_HINT);
   } else {
     m_strParentFolder = DefaultParentFolder(m_strDestDir);
@@ -125,7 +125,7 @@ BOOL CSetupDlg::OnInitDialog() {
   UpdateData(FALSE);
   if (m_bNoData) return TRUE;
   // The destination box takes the focus, so that Enter there means Next.
-  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_editDest.GetSafeHwnd()), TRUE);
+  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDC_DEST_DIR)), TRUE);
   return FALSE;
 }
 
@@ -173,6 +173,14 @@ void CSetupDlg::OnNext() {
 }
 
 void CSetupDlg::Install() {
+  // The box's text as the user typed it: a name the code page cannot hold
+  // exactly is refused, never taken as its look-alike.
+  CString exact;
+  std::wstring typed;
+  if (!ReadExactFolderText(GetDlgItem(IDC_DEST_DIR), &exact, &typed)) {
+    AfxMessageBoxW(InexactFolderMessage(typed).c_str(), MB_OK);
+    return;
+  }
   m_progressTotal.SetRange(0, m_archive.GetEntryCount());
   m_progressTotal.ShowWindow(SW_SHOW);
   m_progressFile.ShowWindow(SW_SHOW);
@@ -362,10 +370,13 @@ void CSetupDlg::OnChange() {
   CFolderPicker picker;
   picker.SetCaption("Select Installation Directory");
   picker.SetInitialFolder(m_strDestDir);
-  if (picker.Browse(this) == 1) {
-    m_strDestDir = picker.GetFolderPath();
-    UpdateData(FALSE);
+  if (picker.Browse(this) != 1) return;
+  if (picker.GetFolderPath().IsEmpty()) {
+    AfxMessageBoxW(InexactFolderMessage(picker.GetWideFolderPath()).c_str(), MB_OK);
+    return;
   }
+  m_strDestDir = picker.GetFolderPath();
+  UpdateData(FALSE);
 }
 
 void CSetupDlg::OnBack() {

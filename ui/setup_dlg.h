@@ -112,9 +112,11 @@ class CSetupDlg : public CDialog {
   // outwaiting the brief holds of scanners and indexers.
   RetryingEnv m_env{Env::Default()};
   CSfxArchive m_archive{&m_env};
+  // The destination box (IDC_DEST_DIR) is left as the dialog made it, not
+  // subclassed, so that it keeps what is typed in UTF-16 (see
+  // ReadExactFolderText); it is reached with GetDlgItem.
   // See DefaultParentFolder.
   CString m_strParentFolder;
-  CEdit m_editDest;
   CButton m_btnNext;
   CButton m_btnChange;
   CPercentProgressCtrl m_progressFile;

@@ -26,7 +26,8 @@
 
 namespace {
 
-const char kAlreadyRunning[] = "Brindlewax Setup is already running. Finish that installation first.";
+const char kAlreadyRunning[] =
+    "Brindlewax Setup is already running. Finish that installation first, then choose Retry.";
 // Where a user's downloads are: the installer runs from here.
 const char kDownloads[] = "C:\\bx-downloads";
 const char kUninstallerConfirmation[] =
@@ -215,9 +216,15 @@ TEST_F(UntrustedSurroundingsTest, ASecondInstallerIsRefusedWhileOneRunsAndTheFir
   HWND hSetup = first.StartAndOpenSetup();
   ASSERT_NE(hSetup, nullptr);
 
+  // The second one says so and lets the user try again: Retry while the
+  // first runs asks again, Cancel ends it.
   CInstallerRun second(GetBuiltInstaller());
   ASSERT_TRUE(second.Start());
-  EXPECT_EQ(second.AnswerBox(IDOK), kAlreadyRunning);
+  HWND hBox = second.WaitForBox();
+  ASSERT_NE(hBox, nullptr);
+  EXPECT_TRUE(HasMessageBoxButton(hBox, IDRETRY));
+  EXPECT_EQ(second.AnswerBox(IDRETRY), kAlreadyRunning);
+  EXPECT_EQ(second.AnswerBox(IDCANCEL), kAlreadyRunning);
   EXPECT_TRUE(second.WaitForExit());
   EXPECT_FALSE(PathExists(GetDefaultFolder())) << "the second installer wrote the destination";
 

@@ -77,6 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"SavesATargetThatDoesNotExist", SaveCase::kNothing, true}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.pszName); });
 
+TEST_F(ShortcutTest, ReplacesAHardLinkAndLeavesTheFileOfItsOtherNameAsItWas) {
+  // A name of the user's file given to the link's path beforehand (a hard
+  // link needs no privilege, on Windows as under Wine): a save through the
+  // name would write the user's file.
+  const std::string notes = m_scratch.File("notes.txt");
+  ASSERT_TRUE(WriteWholeFile(notes, "the user's own notes\n"));
+  const std::string link = m_scratch.File("Brindlewax.lnk");
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), notes.c_str(), nullptr)) << GetLastError();
+
+  ASSERT_EQ(CreateShortcut(m_strProgram, link, "Bx"), S_OK);
+  EXPECT_EQ(ReadWholeFile(notes), "the user's own notes\n");
+  ShortcutRead contents = ReadShortcut(link);
+  EXPECT_TRUE(contents.bLoaded);
+  EXPECT_STRCASEEQ(contents.strTarget.c_str(), m_strProgram.GetString());
+  // Nothing else is left in the folder.
+  EXPECT_EQ(ListFolder(m_scratch.Path()), (std::vector<std::string>{"Brindlewax.lnk", "notes.txt"}));
+}
+
 TEST_F(ShortcutTest, LinkPathOfMaximumLengthIsSaved) {
   CString strLink = LinkPathOfLength(MAX_PATH - 1);
   ASSERT_EQ(strLink.GetLength(), MAX_PATH - 1);
