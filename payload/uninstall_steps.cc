@@ -37,12 +37,6 @@ void ReportRemoval(CHeldFolder::Removal result, const std::string& path, CUninst
   }
 }
 
-// Deletes one file itself (a link, never what it points to); a missing
-// file is fine, one that stays is reported.
-void RemoveFile(const std::string& path, CUninstallReport* pReport) {
-  ReportRemoval(RemoveFileItself(path), path, pReport);
-}
-
 // Deletes the file `name` from the held `folder`, or reports it; a folder
 // that is a link is reported as such, with nothing in it removed.
 void RemoveFileFrom(CHeldFolder* pFolder, const std::string& name, CUninstallReport* pReport) {
