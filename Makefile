@@ -133,7 +133,7 @@ BENCH_BUILD = build/bench
 BENCH_WINE_ON = $(filter 1,$(BENCH_WINE))
 BENCH_ARGS = --source . --sfxpack build/native/tools/sfxpack --stub build/win64/stub/BxSetup.exe \
 	--payload-tool $(BENCH_BUILD)/native/bench/bench_payload --reference $(BENCH_BUILD)/native/bench/bench_reference \
-	--measure $(BENCH_BUILD)/native/bench/bench_measure $(if $(filter 1,$(BENCH_KEEP)),--keep)
+	--measure $(BENCH_BUILD)/native/bench/bench_measure --retrying $(BENCH_BUILD)/native/bench/bench_retrying_extract $(if $(filter 1,$(BENCH_KEEP)),--keep)
 BENCH_COMMAND = make bench$(if $(BENCH_RUNS), BENCH_RUNS=$(BENCH_RUNS))$(if $(BENCH_LARGE), BENCH_LARGE=$(BENCH_LARGE))$(if $(BENCH_WINE), BENCH_WINE=$(BENCH_WINE))
 
 .PHONY: bench bench-smoke bench-tools bench-driver bench-clean
@@ -141,7 +141,7 @@ BENCH_COMMAND = make bench$(if $(BENCH_RUNS), BENCH_RUNS=$(BENCH_RUNS))$(if $(BE
 bench-tools: build
 	cmake -S . -B $(BENCH_BUILD)/native -DCMAKE_BUILD_TYPE=Release -DBX_BUILD_BENCH=ON \
 		-DBX_BUILD_TESTS=OFF -DBX_BUILD_TOOLS=OFF
-	cmake --build $(BENCH_BUILD)/native -j $(JOBS) --target bench_payload bench_reference bench_measure
+	cmake --build $(BENCH_BUILD)/native -j $(JOBS) --target bench_payload bench_reference bench_measure bench_retrying_extract
 
 bench-driver: build
 	cmake -S . -B $(BENCH_BUILD)/win64 --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \

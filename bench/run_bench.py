@@ -342,6 +342,21 @@ class Bench:
                                (case, " -j %d" % jobs if self.has_jobs else "", " at -j 1" if self.has_jobs else ""),
                                same)
 
+    def compare_retrying(self, case):
+        """The engine's extraction through the RetryingEnv the Setup page uses
+        against the same through the platform's Env, when nothing holds a
+        file: what outwaiting scanners costs (nothing measurable, the goal)."""
+        installer = self.installers[case]
+        folder_a, folder_b = self.out(case, "retrying"), self.out(case, "plain")
+        subject = Command("engine extract, through RetryingEnv", [self.args.retrying, "retrying", installer, folder_a],
+                          fresh_folder(folder_a))
+        baseline = Command("engine extract, through the platform's Env", [self.args.retrying, "plain", installer,
+                                                                          folder_b], fresh_folder(folder_b))
+        self.log("  %s: %s against %s" % (case, subject.label, baseline.label))
+        measure_pair(subject, baseline, self.runs, self.error_path)
+        self.rows.append(Row(case, "extract, retries", 1, subject, baseline, "≤ 1.02"))
+        self.check_extracted(case, folder_a, "the engine through RetryingEnv")
+
     def record_memory(self, case, work, jobs, samples):
         values = [s.max_rss_kib / 1024.0 for s in samples]
         self.memory.append((case, work, jobs, statistics.median(values), min(values), max(values)))
@@ -444,6 +459,7 @@ class Bench:
         self.compare_archivers("mixed")
         for case in ("text", "random", "program", "small256"):
             self.compare_engine(case, ("extract", "verify", "build"), [1])
+        self.compare_retrying("small256")
         self.measure_memory_only("mem1m")
         if self.large:
             self.compare_engine("large", ("extract", "verify", "build"), self.job_counts())
@@ -739,6 +755,7 @@ def main():
     parser.add_argument("--payload-tool", required=True, help="bench_payload")
     parser.add_argument("--reference", required=True, help="bench_reference")
     parser.add_argument("--measure", required=True, help="bench_measure")
+    parser.add_argument("--retrying", required=True, help="bench_retrying_extract")
     parser.add_argument("--work", required=True, help="the bench's own work folder (emptied parts are its own)")
     parser.add_argument("--driver", help="bench_gui_driver.exe (BENCH_WINE=1)")
     parser.add_argument("--sfxpack-exe", help="the 64-bit sfxpack.exe (BENCH_WINE=1)")

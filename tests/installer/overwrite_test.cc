@@ -81,6 +81,20 @@ class OverwriteTest : public InstallerTest {
 
   // Starts `installer`, types the destination, presses Next and says Yes to
   // the overwrite question. Returns the Setup page, or nullptr.
+  // Runs `installer` over the destination and kills it (kill -9, as
+  // TerminateProcess) once an early one of `entries` is being extracted.
+  void KillDuringOverwrite(const std::string& installer, const std::vector<CustomEntry>& entries) {
+    CInstallerRun killed(installer);
+    HWND hSetup = StartOverwrite(killed);
+    ASSERT_NE(hSetup, nullptr);
+    ASSERT_TRUE(WaitForAnEarlyEntry(killed, hSetup, entries));
+    HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, killed.GetId());
+    ASSERT_NE(hProcess, nullptr);
+    ASSERT_TRUE(TerminateProcess(hProcess, 9));
+    EXPECT_EQ(WaitForSingleObject(hProcess, kDriverTimeoutMs), WAIT_OBJECT_0);
+    CloseHandle(hProcess);
+  }
+
   HWND StartOverwrite(CInstallerRun& run) {
     HWND hSetup = run.StartAndOpenSetup();
     if (hSetup == nullptr) return nullptr;
@@ -248,17 +262,7 @@ TEST_F(OverwriteTest, AKilledRunIsTakenBackByTheNextRunAndFilesThatOnlyLookLikeI
   ASSERT_FALSE(installer.empty());
   ASSERT_TRUE(CreateDirectoryA(kDestination, nullptr));
   for (const CustomEntry& entry : entries) ASSERT_TRUE(WriteWholeFile(Path(entry.strName), "earlier"));
-  {
-    CInstallerRun killed(installer);
-    HWND hSetup = StartOverwrite(killed);
-    ASSERT_NE(hSetup, nullptr);
-    ASSERT_TRUE(WaitForAnEarlyEntry(killed, hSetup, entries));
-    HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, killed.GetId());
-    ASSERT_NE(hProcess, nullptr);
-    ASSERT_TRUE(TerminateProcess(hProcess, 9));
-    EXPECT_EQ(WaitForSingleObject(hProcess, kDriverTimeoutMs), WAIT_OBJECT_0);
-    CloseHandle(hProcess);
-  }
+  KillDuringOverwrite(installer, entries);
   // Killed in the middle: a replaced file at least waits under another name.
   bool bReplaced = false;
   for (const CustomEntry& entry : entries) bReplaced = bReplaced || ReadWholeFile(Path(entry.strName)) != "earlier";
@@ -359,6 +363,32 @@ TEST_F(OverwriteTest, AScannerHoldingEachNewFileIsOutwaitedByAFreshInstallationA
   for (const CustomEntry& entry : entries) {
     EXPECT_TRUE(ReadWholeFile(Path(entry.strName)) == entry.strContent) << entry.strName << " is the entry's";
   }
+}
+
+// A run killed in the middle of an overwrite, then one that is cancelled:
+// the second takes the first back from its record before it starts, and
+// its cancel puts back what it changed, so the folder is the earlier
+// installation exactly, never the killed run's mix of old and new files.
+TEST_F(OverwriteTest, AKilledRunThenACancelledOneLeaveTheEarlierInstallationExactly) {
+  const std::vector<CustomEntry> entries = MakeNumberedEntries(10, kWatchableEntrySize);
+  const std::string installer = BuildCustomInstaller(kKitFolder, entries);
+  ASSERT_FALSE(installer.empty());
+  MakeEarlierInstallation(entries);
+  const FolderState before = ReadFolderState(kDestination);
+  KillDuringOverwrite(installer, entries);
+  ASSERT_NE(ReadFolderState(kDestination), before) << "the killed run changed nothing";
+
+  CInstallerRun cancelled(installer);
+  HWND hSetup = StartOverwrite(cancelled);
+  ASSERT_NE(hSetup, nullptr);
+  ASSERT_TRUE(WaitForAnEarlyEntry(cancelled, hSetup, entries));
+  ASSERT_TRUE(ClickButton(FindControl(hSetup, IDCANCEL)));
+  ASSERT_TRUE(PollUntil([&cancelled] { return !cancelled.IsRunning() || cancelled.CurrentBox() != nullptr; }));
+  EXPECT_EQ(cancelled.CurrentBox(), nullptr) << "the cancelled run ended with a message";
+  if (cancelled.CurrentBox() != nullptr) AnswerMessageBox(cancelled.CurrentBox(), IDOK);
+  EXPECT_TRUE(cancelled.WaitForExit());
+  EXPECT_EQ(ReadFolderState(kDestination), before);
+  ExpectNoIntegration();
 }
 
 }  // namespace
