@@ -24,7 +24,7 @@ std::wstring GetSpecialFolderWidePath(int csidl) {
 
 CString GetSpecialFolderPath(int csidl, bool* pbNoAnsiForm) {
   const std::wstring widePath = GetSpecialFolderWidePath(csidl);
-  const CString strPath = widePath.empty() ? CString() : AnsiPathOf(widePath.c_str());
+  CString strPath = widePath.empty() ? CString() : AnsiPathOf(widePath.c_str());
   if (pbNoAnsiForm != nullptr) *pbNoAnsiForm = !widePath.empty() && strPath.IsEmpty();
   return strPath;
 }
