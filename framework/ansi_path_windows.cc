@@ -62,7 +62,7 @@ CString AnsiPathOf(const wchar_t* widePath) {
   if (!ansi.IsEmpty()) return ansi;
 
   std::vector<wchar_t> shortPath(kWidePathCapacity);
-  DWORD nLength = GetShortPathNameW(widePath, shortPath.data(), kWidePathCapacity);
+  DWORD nLength = QueryShortPathName(widePath, shortPath.data(), kWidePathCapacity);
   if (nLength == 0 || nLength >= kWidePathCapacity) return CString();
   CString shortAnsi = UsableAnsi(shortPath.data());
   if (shortAnsi.IsEmpty()) return CString();

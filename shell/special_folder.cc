@@ -5,16 +5,12 @@
 
 #include "framework/ansi_path.h"
 
-CString GetSpecialFolderPath(int csidl, bool* pbNoAnsiForm) {
-  if (pbNoAnsiForm != nullptr) *pbNoAnsiForm = false;
-  CString strPath;
+std::wstring GetSpecialFolderWidePath(int csidl) {
+  std::wstring path;
   LPITEMIDLIST pidlFolder = nullptr;
   if (SHGetSpecialFolderLocation(nullptr, csidl, &pidlFolder) == S_OK) {
     wchar_t szPath[MAX_PATH] = L"";
-    if (SHGetPathFromIDListW(pidlFolder, szPath)) {
-      strPath = AnsiPathOf(szPath);
-      if (pbNoAnsiForm != nullptr) *pbNoAnsiForm = strPath.IsEmpty();
-    }
+    if (SHGetPathFromIDListW(pidlFolder, szPath)) path = szPath;
   }
   if (pidlFolder != nullptr) {
     IMalloc* pMalloc = nullptr;
@@ -23,6 +19,13 @@ CString GetSpecialFolderPath(int csidl, bool* pbNoAnsiForm) {
       pMalloc->Release();
     }
   }
+  return path;
+}
+
+CString GetSpecialFolderPath(int csidl, bool* pbNoAnsiForm) {
+  const std::wstring widePath = GetSpecialFolderWidePath(csidl);
+  CString strPath = widePath.empty() ? CString() : AnsiPathOf(widePath.c_str());
+  if (pbNoAnsiForm != nullptr) *pbNoAnsiForm = !widePath.empty() && strPath.IsEmpty();
   return strPath;
 }
 

@@ -8,6 +8,8 @@
 // does, never as a look-alike that names another place.
 #pragma once
 
+#include <string>
+
 #include "framework/string.h"
 
 // The file-system path of special folder `csidl` (CSIDL_DESKTOP,
@@ -18,6 +20,12 @@
 // folder exists for the shell, but this program cannot name it), so that
 // the caller can tell the user instead of passing the folder over.
 CString GetSpecialFolderPath(int csidl, bool* pbNoAnsiForm = nullptr);
+
+// The file-system path of special folder `csidl` as the shell has it, in
+// UTF-16, without a trailing backslash; for a message that names a folder
+// GetSpecialFolderPath cannot give. Empty when the shell cannot resolve the
+// folder or it has no file-system path.
+std::wstring GetSpecialFolderWidePath(int csidl);
 
 // The temporary-files folder (GetTempPathW: TMP, TEMP, USERPROFILE or the
 // Windows folder), with its trailing backslash. Empty when the system cannot

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/ansi_path.h"
 #include "framework/app.h"
 #include "framework/dc.h"
 #include "framework/message_box.h"
@@ -36,6 +37,39 @@ CString TempFolder() {
     folder += "\\";
   }
   return folder;
+}
+
+// A folder of the shell that the installation writes into besides the
+// destination, and what it holds.
+struct ShellFolderUse {
+  int csidl;
+  const wchar_t* pszRole;
+  const wchar_t* pszContent;
+};
+
+const ShellFolderUse kShellFoldersWritten[] = {
+    {CSIDL_DESKTOP, L"desktop", L"the desktop shortcut"},
+    {CSIDL_PROGRAMS, L"Start menu programs", L"the program group"},
+};
+
+// True when every folder of kShellFoldersWritten that the shell resolves has
+// a name in the code page (its path, or its short form: AnsiPathOf). Else
+// tells the user which folder cannot be named and why, and returns false.
+// Creates and writes nothing. (The temporary folder is not written by the
+// installation, only its drive read; the destination is read exactly in the
+// code page.)
+bool ShellFoldersAreNameable() {
+  for (const ShellFolderUse& use : kShellFoldersWritten) {
+    const std::wstring path = GetSpecialFolderWidePath(use.csidl);
+    if (path.empty() || !AnsiPathOf(path.c_str()).IsEmpty()) continue;
+    const std::wstring text = std::wstring(L"Setup cannot install Brindlewax: the path of the ") + use.pszRole +
+                              L" folder, " + path +
+                              L", cannot be written in this system's code page, and the folder has no short name "
+                              L"that can; " + use.pszContent + L" could not be made there. Nothing has been installed.";
+    AfxMessageBoxW(text.c_str(), MB_OK);
+    return false;
+  }
+  return true;
 }
 
 // Pixels between the banner and the instructions below it.
@@ -181,6 +215,10 @@ void CSetupDlg::Install() {
     AfxMessageBoxW(InexactFolderMessage(typed).c_str(), MB_OK);
     return;
   }
+  // The shortcuts and the program group are made after the extraction, in
+  // folders of the shell: one that cannot be named stops the run before
+  // anything is created.
+  if (!ShellFoldersAreNameable()) return;
   m_progressTotal.SetRange(0, m_archive.GetEntryCount());
   m_progressTotal.ShowWindow(SW_SHOW);
   m_progressFile.ShowWindow(SW_SHOW);

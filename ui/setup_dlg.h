@@ -20,7 +20,10 @@
 // stops it too. A run that fails gets the output-file message, with the file
 // and the system's reason on a line of its own. While Next is at work, Next,
 // Change and Back are ignored however they arrive; on a page without data
-// Next and Change are.
+// Next and Change are. Before anything is created, Next refuses, saying
+// which and why, when the desktop or the Start menu programs folder (where
+// the shortcuts and the program group go after the extraction) has no name
+// in the code page, neither its path nor its short form; the page stays.
 #pragma once
 
 #include <vector>

@@ -4,6 +4,11 @@
 // every file, both shortcuts into that user's desktop and programs folders
 // and the uninstall entry; the uninstaller, with its temporary folder in
 // that user's profile, then removes all of it.
+//
+// On a volume that keeps no 8.3 names that user's desktop has no name in the
+// code page at all. Wine makes a short name for every name, so that case
+// runs the installer linked with a short-name query that answers as such a
+// volume does (no_short_names.cc): it refuses before anything is created.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <objbase.h>
@@ -21,6 +26,7 @@
 #include "tests/installer/installer_run.h"
 #include "tests/installer/user_outside_code_page.h"
 #include "tests/support/driver/driven_process.h"
+#include "tests/support/driver/host_path.h"
 #include "tests/support/driver/message_box.h"
 #include "tests/support/driver/poll.h"
 #include "tests/support/driver/window_input.h"
@@ -72,6 +78,30 @@ bool StartWide(const std::wstring& commandLine, const std::wstring& currentFolde
   CloseHandle(pi.hProcess);
   EXPECT_TRUE(bAttached) << "the started process could not be held";
   return bAttached;
+}
+
+// The text of a message box, read in UTF-16 (the driver reads it in the
+// code page, which cannot show the user's name).
+std::wstring ReadWideBoxText(HWND hBox) {
+  HWND hText = GetDlgItem(hBox, 0xFFFF);
+  if (hText == nullptr) return std::wstring();
+  wchar_t buffer[2048] = L"";
+  GetWindowTextW(hText, buffer, 2048);
+  return buffer;
+}
+
+// The names in `folder`, "." and ".." aside.
+std::vector<std::wstring> ListFolderWide(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE hFind = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (hFind == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(hFind, &data));
+  FindClose(hFind);
+  return names;
 }
 
 // A shell link file's target, read through the wide interfaces; empty when
@@ -139,23 +169,46 @@ class UserOutsideCodePageTest : public InstallerTest {
     return hBox == nullptr ? "<no message box>" : ReadMessageBoxText(hBox);
   }
 
-  // "I accept", Next, then Next on the Setup page; the outcome's text,
-  // answered with OK, once the installer has ended.
-  std::string AcceptAndInstall(HWND hLicence) {
+  // "I accept", then Next: the Setup page, or nullptr with a test failure.
+  HWND AcceptLicence(HWND hLicence) {
     HWND hAccept = FindControl(hLicence, IDC_ACCEPT);
     if (!ClickButton(hAccept) || !PollUntil([hAccept] { return ReadCheckState(hAccept) == BST_CHECKED; }) ||
         !ClickButton(FindControl(hLicence, IDC_LICENCE_NEXT))) {
       ADD_FAILURE() << "the licence page could not be accepted";
-      return std::string();
+      return nullptr;
     }
-    if (!WaitForWindowGone(hLicence)) return "<the licence page stays>";
+    if (!WaitForWindowGone(hLicence)) {
+      ADD_FAILURE() << "the licence page stays";
+      return nullptr;
+    }
     HWND hSetup = FindTopLevelWindow(m_installer->GetId(), kSetupCaption, "#32770");
-    if (hSetup == nullptr) return "<no Setup page> " + CurrentBoxText();
-    if (!PostButtonCommand(hSetup, IDC_NEXT)) return "<Next could not be pressed>";
+    EXPECT_NE(hSetup, nullptr) << "no Setup page; the installer shows: " << CurrentBoxText();
+    return hSetup;
+  }
+
+  // Next on the Setup page; the text of the message that follows, read in
+  // UTF-16 and answered with OK. Empty (with a test failure) when none comes.
+  std::wstring PressNextForMessage(HWND hSetup) {
+    if (!PostButtonCommand(hSetup, IDC_NEXT)) {
+      ADD_FAILURE() << "Next could not be pressed";
+      return std::wstring();
+    }
     HWND hBox = FindMessageBox(m_installer->GetId(), kInstallerCaption);
-    if (hBox == nullptr) return "<no outcome>";
-    std::string outcome = ReadMessageBoxText(hBox);
+    if (hBox == nullptr) {
+      ADD_FAILURE() << "no message after Next";
+      return std::wstring();
+    }
+    std::wstring text = ReadWideBoxText(hBox);
     EXPECT_TRUE(AnswerMessageBox(hBox, IDOK));
+    return text;
+  }
+
+  // "I accept", Next, then Next on the Setup page; the outcome's text,
+  // answered with OK, once the installer has ended.
+  std::string AcceptAndInstall(HWND hLicence) {
+    HWND hSetup = AcceptLicence(hLicence);
+    if (hSetup == nullptr) return "<no Setup page>";
+    std::string outcome = ForMessage(PressNextForMessage(hSetup));
     EXPECT_TRUE(m_installer->WaitForExit()) << "the installer still runs";
     return outcome;
   }
@@ -244,6 +297,40 @@ TEST_F(UserOutsideCodePageTest, InstallsFromDownloadsAndUninstallsEverything) {
   EXPECT_EQ(NamesStartingWith(user.Temp(), L"Bxuninstall-").size(), 1u);
   // The user's own files stay.
   EXPECT_TRUE(WidePathExists(installer));
+}
+
+TEST_F(UserOutsideCodePageTest, OnAVolumeWithoutShortNamesRefusesBeforeCreatingAnything) {
+  ASSERT_TRUE(OutsideCodePage(kProfile)) << "the ANSI code page " << GetACP() << " holds the user's name";
+  CUserOutsideCodePage user(kProfile);
+  ASSERT_TRUE(user.IsSet()) << user.GetError();
+  const std::wstring programFiles = Widen(GetDefaultFolder().substr(0, GetDefaultFolder().rfind('\\')));
+  const std::vector<std::wstring> programFilesBefore = ListFolderWide(programFiles);
+
+  // Started from its build folder, whose name the code page holds (as
+  // C:\Setup's does); only the user's own folders are out of reach.
+  HWND hLicence = StartInstallerAndConfirm(Widen(HostPathToWindows(BX_NO_SHORT_NAMES_INSTALLER)), std::wstring());
+  ASSERT_NE(hLicence, nullptr);
+  HWND hSetup = AcceptLicence(hLicence);
+  ASSERT_NE(hSetup, nullptr);
+  const std::wstring text = PressNextForMessage(hSetup);
+  // The refusal names the folder and says why, before any extraction.
+  EXPECT_NE(text.find(user.Desktop()), std::wstring::npos) << ForMessage(text);
+  EXPECT_NE(text.find(L"code page"), std::wstring::npos) << ForMessage(text);
+
+  // The Setup page stays, with no other message; nothing was created or
+  // written anywhere the installation goes.
+  EXPECT_TRUE(IsWindow(hSetup) && IsWindowVisible(hSetup)) << "the Setup page is gone";
+  EXPECT_TRUE(m_installer->IsRunning());
+  EXPECT_STREQ(CurrentBoxText().c_str(), "<no message box>");
+  EXPECT_FALSE(PathExists(GetDefaultFolder()));
+  EXPECT_EQ(ListFolderWide(programFiles), programFilesBefore);
+  EXPECT_TRUE(ListFolderWide(user.Desktop()).empty());
+  EXPECT_TRUE(ListFolderWide(user.Programs()).empty());
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kExpectedUninstallKey));
+
+  // Cancel ends the installer.
+  ASSERT_TRUE(PostButtonCommand(hSetup, IDCANCEL));
+  EXPECT_TRUE(m_installer->WaitForExit()) << "the installer still runs";
 }
 
 }  // namespace
