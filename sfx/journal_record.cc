@@ -105,6 +105,10 @@ bool ParseStep(const std::vector<std::string>& fields, JournalStep* pStep) {
   return false;
 }
 
+Status NotARecord(const CString& path) {
+  return Status(Status::kDamaged, path, "is no record of an installation's changes");
+}
+
 bool IsRecordName(const CString& name) {
   const std::string text = name.GetString();
   const std::string prefix = kRecordPrefix, suffix = kRecordSuffix;
@@ -204,8 +208,7 @@ Status CJournalRecord::Read(Env* env, const CString& path, JournalContents* pCon
   uint64_t nLength = 0;
   if (status.IsOk()) status = file->GetLength(&nLength);
   if (!status.IsOk()) return status.About(path);
-  const Status notOurs(Status::kDamaged, path, "is no record of an installation's changes");
-  if (nLength > kMaxRecordSize) return notOurs;
+  if (nLength > kMaxRecordSize) return NotARecord(path);
   std::string text(static_cast<size_t>(nLength), '\0');
   size_t nRead = 0;
   while (nRead < text.size()) {
@@ -225,19 +228,19 @@ Status CJournalRecord::Read(Env* env, const CString& path, JournalContents* pCon
     const std::vector<std::string> fields = SplitFields(text.substr(start, end - start));
     start = end + 1;
     if (!bHeader) {
-      if (fields.size() != 1 || fields[0] != kRecordHeader) return notOurs;
+      if (fields.size() != 1 || fields[0] != kRecordHeader) return NotARecord(path);
       bHeader = true;
     } else if (!bFolder) {
-      if (fields.size() != 2 || fields[0] != kFolderWord || (fields[1] != "0" && fields[1] != "1")) return notOurs;
+      if (fields.size() != 2 || fields[0] != kFolderWord || (fields[1] != "0" && fields[1] != "1")) return NotARecord(path);
       pContents->m_bFolderCreated = fields[1] == "1";
       bFolder = true;
     } else if (fields.size() == 1 && fields[0] == kCommittedWord) {
       pContents->m_bCommitted = true;
     } else {
       JournalStep step;
-      if (pContents->m_bCommitted || !ParseStep(fields, &step)) return notOurs;
+      if (pContents->m_bCommitted || !ParseStep(fields, &step)) return NotARecord(path);
       pContents->m_steps.push_back(step);
     }
   }
-  return bFolder ? Status::OK() : notOurs;
+  return bFolder ? Status::OK() : NotARecord(path);
 }
