@@ -16,6 +16,7 @@ class DyingFile : public EnvFile {
   Status GetLength(uint64_t* pnLength) override { return m_pBase->GetLength(pnLength); }
   Status GetPosition(uint64_t* pnPosition) override { return m_pBase->GetPosition(pnPosition); }
   Status GetIdentity(FileIdentity* pIdentity) override { return m_pBase->GetIdentity(pIdentity); }
+  Status GetModificationTime(uint64_t* pnTime) override { return m_pBase->GetModificationTime(pnTime); }
   // A dead process's files are closed by the system; closing changes nothing.
   Status Close() override { return m_pBase->Close(); }
 
