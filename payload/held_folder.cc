@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "payload/patience.h"
+
 namespace {
 
 const DWORD kNotFoundErrors[] = {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND};
@@ -23,16 +25,32 @@ std::string GetFinalPath(HANDLE hItem) {
 }
 
 // Opens the item at `path` as itself (a link is not followed) with the
-// rights to read its attributes, change them and delete it.
-HANDLE OpenItself(const std::string& path) {
-  return CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// rights to read its attributes, change them and delete it, outwaiting
+// brief holds with `pPatience`.
+HANDLE OpenItself(const std::string& path, CPatience* pPatience) {
+  HANDLE hItem = INVALID_HANDLE_VALUE;
+  do {
+    hItem = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  } while (hItem == INVALID_HANDLE_VALUE && pPatience->WaitAfter(GetLastError()));
+  return hItem;
+}
+
+// Marks the item of `hItem` (opened with the right to delete) for deletion
+// when its last handle closes, outwaiting brief refusals with `pPatience`.
+bool MarkForDeletion(HANDLE hItem, CPatience* pPatience) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  while (!SetFileInformationByHandle(hItem, FileDispositionInfo, &disposition, sizeof disposition)) {
+    if (!pPatience->WaitAfter(GetLastError())) return false;
+  }
+  return true;
 }
 
 // Deletes the file of `hFile` (opened by OpenItself), clearing a read-only
 // attribute first. A folder is not deleted.
-CHeldFolder::Removal DeleteOpenFile(HANDLE hFile) {
+CHeldFolder::Removal DeleteOpenFile(HANDLE hFile, CPatience* pPatience) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(hFile, &info)) return CHeldFolder::kNotRemoved;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return CHeldFolder::kNotRemoved;
@@ -42,12 +60,7 @@ CHeldFolder::Removal DeleteOpenFile(HANDLE hFile) {
     basic.FileAttributes = nAttributes != 0 ? nAttributes : FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(hFile, FileBasicInfo, &basic, sizeof basic);
   }
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition, sizeof disposition)) {
-    return CHeldFolder::kNotRemoved;
-  }
-  return CHeldFolder::kRemoved;
+  return MarkForDeletion(hFile, pPatience) ? CHeldFolder::kRemoved : CHeldFolder::kNotRemoved;
 }
 
 bool IsLink(DWORD nAttributes) { return (nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
@@ -77,9 +90,12 @@ CHeldFolder::CHeldFolder(const std::string& path) : m_strPath(WithoutTrailingBac
   // while this object lives. (Without the right to delete, so that others
   // may still open it for listing, which some systems do without sharing
   // deletion.)
-  m_hFolder = CreateFileA(m_strPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  CPatience patience;
+  do {
+    m_hFolder = CreateFileA(m_strPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  } while (m_hFolder == INVALID_HANDLE_VALUE && patience.WaitAfter(GetLastError()));
   if (m_hFolder == INVALID_HANDLE_VALUE) {
     DWORD nError = GetLastError();
     m_state = WasNotFound(nError) ? kMissing : kUnreachable;
@@ -115,28 +131,42 @@ CHeldFolder::Removal CHeldFolder::RemoveFile(const std::string& name) {
     case kLink: return kElsewhere;
     case kUnreachable: return kNotRemoved;
   }
-  HANDLE hFile = OpenItself(Join(m_strPath, name));
+  CPatience patience;
+  HANDLE hFile = OpenItself(Join(m_strPath, name), &patience);
   if (hFile == INVALID_HANDLE_VALUE) return WasNotFound(GetLastError()) ? kAbsent : kNotRemoved;
   // The held folder may have become a link to elsewhere since it was
   // opened (an empty folder can be made a junction): what was opened must
   // lie in this very folder.
   std::string expected = Join(m_strFinalPath, name);
   Removal result = kElsewhere;
-  if (lstrcmpiA(GetFinalPath(hFile).c_str(), expected.c_str()) == 0) result = DeleteOpenFile(hFile);
+  if (lstrcmpiA(GetFinalPath(hFile).c_str(), expected.c_str()) == 0) result = DeleteOpenFile(hFile, &patience);
   CloseHandle(hFile);
   return result;
 }
 
-bool CHeldFolder::IsEmpty() const {
+bool CHeldFolder::IsEmpty() const { return HoldsOnly(std::vector<std::string>()); }
+
+bool CHeldFolder::HoldsOnly(const std::vector<std::string>& names) const {
   WIN32_FIND_DATAA data;
   HANDLE hFind = FindFirstFileA(Join(m_strPath, "*").c_str(), &data);
   if (hFind == INVALID_HANDLE_VALUE) return false;
-  bool bEmpty = true;
+  bool bOnly = true;
   do {
-    if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0) bEmpty = false;
-  } while (bEmpty && FindNextFileA(hFind, &data));
+    if (strcmp(data.cFileName, ".") == 0 || strcmp(data.cFileName, "..") == 0) continue;
+    bOnly = false;
+    for (const std::string& name : names) {
+      if (lstrcmpiA(name.c_str(), data.cFileName) == 0) bOnly = true;
+    }
+  } while (bOnly && FindNextFileA(hFind, &data));
   FindClose(hFind);
-  return bEmpty;
+  return bOnly;
+}
+
+bool CHeldFolder::IsPlainFileInside(const std::string& name) const {
+  if (m_state != kHeld) return false;
+  DWORD nAttributes = GetFileAttributesA(Join(m_strPath, name).c_str());
+  return nAttributes != INVALID_FILE_ATTRIBUTES &&
+         (nAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
 CHeldFolder::Removal CHeldFolder::RemoveIfEmpty() {
@@ -157,15 +187,14 @@ CHeldFolder::Removal CHeldFolder::RemoveIfEmpty() {
   CloseHandle(m_hFolder);
   m_hFolder = INVALID_HANDLE_VALUE;
   m_state = kUnreachable;
-  HANDLE hFolder = OpenItself(m_strPath);
+  CPatience patience;
+  HANDLE hFolder = OpenItself(m_strPath, &patience);
   if (hFolder == INVALID_HANDLE_VALUE) return kNotRemoved;
   BY_HANDLE_FILE_INFORMATION opened;
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = TRUE;
   bool bRemoved = GetFileInformationByHandle(hFolder, &opened) && !IsLink(opened.dwFileAttributes) &&
                   opened.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
                   opened.nFileIndexHigh == held.nFileIndexHigh && opened.nFileIndexLow == held.nFileIndexLow &&
-                  SetFileInformationByHandle(hFolder, FileDispositionInfo, &disposition, sizeof disposition);
+                  MarkForDeletion(hFolder, &patience);
   CloseHandle(hFolder);
   if (!bRemoved) return kNotRemoved;
   m_state = kMissing;
@@ -179,21 +208,15 @@ bool CHeldFolder::NamesHeldFolder() const {
     return false;
   }
   const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE hNamed = CreateFileA(m_strPath.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  CPatience patience;
+  HANDLE hNamed = INVALID_HANDLE_VALUE;
+  do {
+    hNamed = CreateFileA(m_strPath.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  } while (hNamed == INVALID_HANDLE_VALUE && patience.WaitAfter(GetLastError()));
   if (hNamed == INVALID_HANDLE_VALUE) return false;
   bool bRead = GetFileInformationByHandle(hNamed, &named) != FALSE;
   CloseHandle(hNamed);
   return bRead && named.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
          named.nFileIndexHigh == held.nFileIndexHigh && named.nFileIndexLow == held.nFileIndexLow;
-}
-
-CHeldFolder::Removal RemoveFileItself(const std::string& path) {
-  HANDLE hFile = OpenItself(path);
-  if (hFile == INVALID_HANDLE_VALUE) {
-    return WasNotFound(GetLastError()) ? CHeldFolder::kAbsent : CHeldFolder::kNotRemoved;
-  }
-  CHeldFolder::Removal result = DeleteOpenFile(hFile);
-  CloseHandle(hFile);
-  return result;
 }

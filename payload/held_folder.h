@@ -7,11 +7,14 @@
 // leads elsewhere: nothing inside such a folder is removed. A file is
 // removed by handle, opened as itself (a link is removed, never what it
 // points to), and only when the file opened is found inside this folder.
+// Every open and deletion outwaits the brief holds of scanners
+// (payload/patience.h) before it counts as failed.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class CHeldFolder {
  public:
@@ -54,6 +57,15 @@ class CHeldFolder {
   // be listed.
   bool IsEmpty() const;
 
+  // True when every item in the folder has one of `names` (compared as
+  // Windows compares names, case aside); false when another item is there
+  // or the folder cannot be listed.
+  bool HoldsOnly(const std::vector<std::string>& names) const;
+
+  // True when the folder is held and `name` in it is a file, no folder and
+  // no link, as its attributes say.
+  bool IsPlainFileInside(const std::string& name) const;
+
  private:
   // True when the folder's name, not a link, leads to the held folder.
   bool NamesHeldFolder() const;
@@ -63,8 +75,3 @@ class CHeldFolder {
   HANDLE m_hFolder = INVALID_HANDLE_VALUE;
   State m_state = kUnreachable;
 };
-
-// Deletes the file at `path` by handle, opened as itself (a link is
-// deleted, never what it points to), clearing a read-only attribute first.
-// A folder of that name is not removed (kNotRemoved).
-CHeldFolder::Removal RemoveFileItself(const std::string& path);

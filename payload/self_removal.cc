@@ -7,8 +7,8 @@
 
 #include "framework/ansi_path.h"
 #include "framework/system_dlls.h"
+#include "payload/patience.h"
 #include "payload/uninstall_codes.h"
-#include "shell/special_folder.h"
 
 namespace {
 
@@ -60,11 +60,21 @@ class CScopedHandle {
   HANDLE m_hHandle;
 };
 
+// Opens `path` as CreateFileA does with these arguments (no security
+// attributes, no template), outwaiting brief holds of other programs.
+HANDLE OpenPatiently(const std::string& path, DWORD nAccess, DWORD nShare, DWORD nDisposition, DWORD nFlags) {
+  CPatience patience;
+  HANDLE hFile = INVALID_HANDLE_VALUE;
+  do {
+    hFile = CreateFileA(path.c_str(), nAccess, nShare, nullptr, nDisposition, nFlags, nullptr);
+  } while (hFile == INVALID_HANDLE_VALUE && patience.WaitAfter(GetLastError()));
+  return hFile;
+}
+
 // The whole content of the file at `path`, read from one open handle; false
 // when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<char>* pBytes) {
-  CScopedHandle file(
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  CScopedHandle file(OpenPatiently(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
   LARGE_INTEGER size;
   if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > 64 * 1024 * 1024) return false;
   pBytes->resize(static_cast<size_t>(size.QuadPart));
@@ -102,14 +112,26 @@ bool IsElevated() {
 // `identity`, this run's own: opened for deletion by name, it is checked
 // first, so that nothing another program put under that name is removed.
 void DeleteIfStillOurs(const std::string& path, const FileIdentity& identity) {
-  CScopedHandle item(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  CScopedHandle item(OpenPatiently(path, DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
   FileIdentity found;
   if (!item.IsValid() || !GetIdentity(item.Get(), &found) || !(found == identity)) return;
   FILE_DISPOSITION_INFO disposition = {};
   disposition.DeleteFile = TRUE;
-  SetFileInformationByHandle(item.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+  CPatience patience;
+  while (!SetFileInformationByHandle(item.Get(), FileDispositionInfo, &disposition, sizeof disposition) &&
+         patience.WaitAfter(GetLastError())) {
+  }
+}
+
+// True when `folder` (with its trailing backslash) is a folder of its own,
+// no link, as its attributes say: somewhere a private folder may be made.
+bool IsFolderNoLink(const std::string& folder) {
+  if (folder.empty()) return false;
+  DWORD nAttributes = GetFileAttributesA(folder.c_str());
+  return nAttributes != INVALID_FILE_ATTRIBUTES &&
+         (nAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
 }
 
 // "Bxuninstall-" and 16 random hexadecimal digits, then `suffix`; empty
@@ -153,7 +175,9 @@ class CCleanupCopy {
       return false;
     }
     m_strFolder = tempFolder + name;
-    if (!CreateDirectoryA(m_strFolder.c_str(), pSecurity)) {
+    CPatience patience;
+    while (!CreateDirectoryA(m_strFolder.c_str(), pSecurity)) {
+      if (patience.WaitAfter(GetLastError())) continue;
       *pbFatal = GetLastError() != ERROR_ALREADY_EXISTS;
       return false;
     }
@@ -161,9 +185,9 @@ class CCleanupCopy {
     // and another folder put under its name; never through a link. (The
     // handle has no right to delete: the copy's start opens the folder as
     // its current folder, sharing no deletion.)
-    m_folder.Reset(CreateFileA(m_strFolder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    m_folder.Reset(OpenPatiently(m_strFolder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     BY_HANDLE_FILE_INFORMATION info;
     if (!m_folder.IsValid() || !GetFileInformationByHandle(m_folder.Get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
@@ -187,12 +211,12 @@ class CCleanupCopy {
     // From its creation the file is held by a handle that shares neither
     // writing nor deletion; a second handle that shares no deletion holds
     // it while the writing one is swapped for the final, read-only one.
-    CScopedHandle writer(CreateFileA(m_strCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedHandle writer(
+        OpenPatiently(m_strCopy, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
     if (!writer.IsValid()) return false;
     m_bCopyMade = GetIdentity(writer.Get(), &m_copyIdentity);
-    CScopedHandle bridge(CreateFileA(m_strCopy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedHandle bridge(OpenPatiently(m_strCopy, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL));
     DWORD nWritten = 0;
     if (!m_bCopyMade || !bridge.IsValid() ||
         !WriteFile(writer.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &nWritten, nullptr) ||
@@ -202,8 +226,7 @@ class CCleanupCopy {
     writer.Reset(INVALID_HANDLE_VALUE);
     // The process start needs the copy shared for reading and deletion and
     // nobody holding it writable.
-    m_copy.Reset(CreateFileA(m_strCopy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_copy.Reset(OpenPatiently(m_strCopy, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     FileIdentity held;
     // Between the two opens the bridge kept the name on this file, but
     // another program could have written it: the bytes are checked.
@@ -220,9 +243,10 @@ class CCleanupCopy {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(m_strCopy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                        m_strFolder.c_str(), &si, &pi)) {
-      return false;
+    CPatience patience;
+    while (!CreateProcessA(m_strCopy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                           m_strFolder.c_str(), &si, &pi)) {
+      if (!patience.WaitAfter(GetLastError())) return false;
     }
     if (!IsImageOf(pi.hProcess, m_copy.Get()) || ResumeThread(pi.hThread) == (DWORD)-1) {
       TerminateProcess(pi.hProcess, kUninstallNoCleanupCopy);
@@ -265,21 +289,34 @@ class CCleanupCopy {
   bool m_bStarted = false;
 };
 
-// Asks Windows to delete `path` (a file, or a folder empty by then) at the
-// next restart. False when the request could not be recorded.
-bool ScheduleRemovalAtRestart(const std::string& path) {
-  return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-}
-
 }  // namespace
 
 std::string GetOwnPath() { return GetOwnFileAnsiPath().str(); }
 
-bool StartCleanupCopy(const std::string& installFolder) {
+std::vector<std::string> FindFoldersForCopy(const std::string& installFolder, CUninstallSystem* pSystem) {
+  std::vector<std::string> candidates;
+  candidates.push_back(pSystem->GetTemporaryFolder());
+  char windows[MAX_PATH];
+  UINT nWindows = GetSystemWindowsDirectoryA(windows, sizeof windows);
+  if (nWindows > 0 && nWindows < sizeof windows) {
+    std::string windowsFolder(windows, nWindows);
+    if (windowsFolder.back() != '\\') windowsFolder += '\\';
+    candidates.push_back(windowsFolder + "Temp\\");
+  }
+  std::string::size_type nSlash = installFolder.find_last_of('\\', installFolder.size() - 2);
+  if (nSlash != std::string::npos) candidates.push_back(installFolder.substr(0, nSlash + 1));
+  std::vector<std::string> folders;
+  for (const std::string& candidate : candidates) {
+    if (IsFolderNoLink(candidate)) folders.push_back(candidate);
+  }
+  return folders;
+}
+
+bool StartCleanupCopy(const std::string& installFolder, CUninstallSystem* pSystem) {
   std::string ownPath = GetOwnPath();
-  std::string tempFolder = GetTemporaryFolderPath().str();
+  std::vector<std::string> folders = FindFoldersForCopy(installFolder, pSystem);
   std::vector<char> ownBytes;
-  if (ownPath.empty() || tempFolder.empty() || !ReadWholeFile(ownPath, &ownBytes)) return false;
+  if (ownPath.empty() || folders.empty() || !ReadWholeFile(ownPath, &ownBytes)) return false;
 
   SECURITY_ATTRIBUTES security = {};
   security.nLength = sizeof security;
@@ -296,15 +333,18 @@ bool StartCleanupCopy(const std::string& installFolder) {
   if (DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &hSelf, SYNCHRONIZE, TRUE, 0)) {
     char handleText[32];
     snprintf(handleText, sizeof handleText, "%llu", (unsigned long long)(UINT_PTR)hSelf);
-    for (int attempt = 0; attempt < kFolderAttempts && !bStarted; ++attempt) {
-      CCleanupCopy copy;
-      bool bFatal = false;
-      if (!copy.MakeFolder(tempFolder, pSecurity, &bFatal)) {
-        if (bFatal) break;
-        continue;
+    std::string arguments = BX_UNINSTALL_CLEANUP_SWITCH " " + std::string(handleText) + " \"" + installFolder + "\"";
+    for (const std::string& folder : folders) {
+      for (int attempt = 0; attempt < kFolderAttempts && !bStarted; ++attempt) {
+        CCleanupCopy copy;
+        bool bFatal = false;
+        if (!copy.MakeFolder(folder, pSecurity, &bFatal)) {
+          if (bFatal) break;
+          continue;
+        }
+        bStarted = copy.WriteCopy(ownBytes) && copy.Start(arguments);
       }
-      std::string arguments = BX_UNINSTALL_CLEANUP_SWITCH " " + std::string(handleText) + " \"" + installFolder + "\"";
-      bStarted = copy.WriteCopy(ownBytes) && copy.Start(arguments);
+      if (bStarted) break;
     }
     CloseHandle(hSelf);
   }
@@ -318,11 +358,14 @@ void WaitForOriginalToEnd(HANDLE hProcess) {
   CloseHandle(hProcess);
 }
 
-bool RemoveOwnCopyAtRestart() {
-  std::string ownPath = GetOwnPath();
-  std::string::size_type nSlash = ownPath.rfind('\\');
-  if (nSlash == std::string::npos) return false;
+void RemoveCopyAtRestart(const std::string& copyPath, CUninstallSystem* pSystem, CUninstallReport* pReport) {
+  std::string::size_type nSlash = copyPath.rfind('\\');
+  if (nSlash == std::string::npos) {
+    pReport->AddCopyLeft("the uninstaller's copy in its own folder (its path cannot be written in this system's code page)");
+    return;
+  }
   // The restart removes them in the order asked: the file, then its folder.
-  bool bFile = ScheduleRemovalAtRestart(ownPath);
-  return ScheduleRemovalAtRestart(ownPath.substr(0, nSlash)) && bFile;
+  if (!pSystem->ScheduleRemovalAtRestart(copyPath)) pReport->AddCopyLeft(copyPath);
+  const std::string folder = copyPath.substr(0, nSlash);
+  if (!pSystem->ScheduleRemovalAtRestart(folder)) pReport->AddCopyLeft(folder);
 }

@@ -19,13 +19,24 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "payload/uninstall_report.h"
+#include "payload/uninstall_system.h"
 
 // This program's own file in its ANSI form (framework/ansi_path.h); empty
 // when it cannot be found or has no ANSI form.
 std::string GetOwnPath();
 
-// Creates the private folder (temporary folder, in its ANSI form, +
-// "Bxuninstall-" + 16 random hexadecimal digits), copies this program into
+// The folders, each with its trailing backslash, in which the private
+// folder of the copy may be made, in the order to try them: the user's
+// temporary folder, the Windows folder's "Temp", the folder that holds
+// `installFolder`; each only when it has an ANSI form and is a folder of
+// its own, no link. Empty when none is.
+std::vector<std::string> FindFoldersForCopy(const std::string& installFolder, CUninstallSystem* pSystem);
+
+// Creates the private folder (the first of FindFoldersForCopy where it can
+// be made + "Bxuninstall-" + 16 random hexadecimal digits), copies this program into
 // it under a name of the same form + ".exe", drawn anew (so that no other
 // program can have put a file under that name ahead of it), and starts the
 // copy with
@@ -38,13 +49,15 @@ std::string GetOwnPath();
 // Returns true when the copy runs; false when no copy could be made and
 // started in a limited number of folders (the temporary folder unknown or
 // without an ANSI form among the reasons), with no copy and no folder of
-// this run left behind but the folders others wrote into.
-bool StartCleanupCopy(const std::string& installFolder);
+// this run left behind but the folders others wrote into. Every open and
+// the start outwait brief holds of other programs (payload/patience.h).
+bool StartCleanupCopy(const std::string& installFolder, CUninstallSystem* pSystem);
 
 // Waits (for at most a minute) until the process of `hProcess` has ended,
 // then closes the handle. A null handle returns at once.
 void WaitForOriginalToEnd(HANDLE hProcess);
 
-// Run by the copy: asks Windows to delete the copy and then its private
-// folder at the next restart. False when either could not be recorded.
-bool RemoveOwnCopyAtRestart();
+// Run by the copy at `copyPath`: asks Windows to delete it and then its
+// private folder at the next restart; what Windows does not record stays
+// and is added to `pReport` (AddCopyLeft).
+void RemoveCopyAtRestart(const std::string& copyPath, CUninstallSystem* pSystem, CUninstallReport* pReport);

@@ -19,4 +19,7 @@ enum UninstallExitCode {
   kUninstallNoCleanupCopy = 3,
   // The command line was not one the uninstaller knows.
   kUninstallBadArguments = 4,
+  // The copy: everything was removed but for items in use, which Windows
+  // removes at the next restart.
+  kUninstallAtRestart = 5,
 };

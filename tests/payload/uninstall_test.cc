@@ -4,20 +4,31 @@
 // nothing; what cannot be removed is reported, folders that hold other files
 // are kept and named; another program of the user racing the copy in the
 // temporary folder never gets its own program run, and a program group
-// that was made a link is never gone through.
+// that was made a link is never gone through. Scanners that hold each file
+// for a moment are outwaited; a file held open for the whole run is left
+// to the next restart. What Wine cannot show (a restart that refuses a
+// removal, as Windows does for a standard user or on a removable drive; a
+// folder without a short name) runs the uninstaller's steps in this
+// process with a CUninstallSystem double answering as Windows does.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "payload/self_removal.h"
 #include "payload/uninstall_codes.h"
+#include "payload/uninstall_report.h"
+#include "payload/uninstall_steps.h"
+#include "payload/uninstall_system.h"
 #include "payload_files.h"
+#include "tests/payload/file_scanners.h"
 #include "tests/payload/test_installation.h"
 #include "tests/support/driver/driven_process.h"
 #include "tests/support/driver/host_path.h"
@@ -34,6 +45,15 @@ const char kConfirmText[] = "Do you want to remove Brindlewax and all of its com
 const char kRemovedText[] = "Brindlewax was removed from this computer.";
 const char kIncompleteText[] = "Brindlewax could not be removed completely. These items could not be removed:";
 const char kKeptText[] = "These folders were kept because they hold other files:";
+const char kAtRestartText[] =
+    "Brindlewax was removed from this computer, but for items in use, which Windows removes when it restarts.";
+const char kScheduledText[] = "These items are in use and are scheduled for removal at the next restart:";
+const char kKeptUninstallerText[] =
+    "The uninstaller and its entry in the list of installed programs were kept, so that it can be run again to "
+    "remove what is left:";
+const char kCopyLeftText[] =
+    "The uninstaller's temporary copy could not be scheduled for removal at the next restart; these stay until they "
+    "are deleted:";
 
 std::string GetTempFolder() {
   char buffer[MAX_PATH];
@@ -74,18 +94,20 @@ std::string ReadStringValue(const std::string& keyPath, const char* name) {
   return buffer;
 }
 
-// True when Windows is asked to delete `path` at the next restart.
-bool IsScheduledForRemovalAtRestart(const std::string& path) {
+// The paths Windows is asked to delete at the next restart, in the order
+// asked.
+std::vector<std::string> ListRemovalsAtRestart() {
+  std::vector<std::string> removals;
   DWORD nSize = 0;
   const char* key = "System\\CurrentControlSet\\Control\\Session Manager";
   if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
                    &nSize) != ERROR_SUCCESS) {
-    return false;
+    return removals;
   }
   std::vector<char> buffer(nSize + 2, '\0');
   if (RegGetValueA(HKEY_LOCAL_MACHINE, key, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
                    buffer.data(), &nSize) != ERROR_SUCCESS) {
-    return false;
+    return removals;
   }
   // Pairs of (source, destination); an empty destination means "delete".
   const char* p = buffer.data();
@@ -96,10 +118,55 @@ bool IsScheduledForRemovalAtRestart(const std::string& path) {
     std::string destination = p < pEnd ? p : "";
     p += destination.size() + 1;
     if (source.compare(0, 4, "\\??\\") == 0) source.erase(0, 4);
-    if (destination.empty() && lstrcmpiA(source.c_str(), path.c_str()) == 0) return true;
+    if (destination.empty()) removals.push_back(source);
   }
-  return false;
+  return removals;
 }
+
+// Where `path` is among the removals at the next restart, the last time it
+// was asked for; -1 when it is not.
+int FindRemovalAtRestart(const std::string& path) {
+  std::vector<std::string> removals = ListRemovalsAtRestart();
+  for (size_t i = removals.size(); i-- > 0;) {
+    if (lstrcmpiA(removals[i].c_str(), path.c_str()) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// True when Windows is asked to delete `path` at the next restart.
+bool IsScheduledForRemovalAtRestart(const std::string& path) { return FindRemovalAtRestart(path) >= 0; }
+
+// The system as Windows answers where Wine cannot: a removal at the next
+// restart refused (as for a standard user, or on a removable or network
+// drive: Wine runs every program as an administrator, on fixed drives), and
+// a shell folder or the temporary folder without an ANSI form (a user name
+// outside the code page on a volume without short names: Wine always makes
+// short names). Everything else is the system's own answer.
+class CWindowsAnswers : public CUninstallSystem {
+ public:
+  bool bRefuseRestart = false;
+  bool bNoDesktopName = false;
+  bool bNoTempName = false;
+  std::vector<std::string> asked;
+
+  std::string GetSpecialFolder(int csidl, bool* pbNoAnsiForm) override {
+    if (bNoDesktopName && csidl == CSIDL_DESKTOP) {
+      *pbNoAnsiForm = true;
+      return std::string();
+    }
+    return CUninstallSystem::GetSpecialFolder(csidl, pbNoAnsiForm);
+  }
+  std::string GetTemporaryFolder() override {
+    return bNoTempName ? std::string() : CUninstallSystem::GetTemporaryFolder();
+  }
+  bool ScheduleRemovalAtRestart(const std::string& path) override {
+    asked.push_back(path);
+    if (!bRefuseRestart) return CUninstallSystem::ScheduleRemovalAtRestart(path);
+    // What MoveFileEx answers a program without administrator rights.
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+};
 
 // Deletes the private folders of the uninstaller copies that appear in the
 // temporary folder while it lives, once their processes have ended (declare
@@ -236,14 +303,16 @@ class UninstallTest : public ::testing::Test {
   }
 
   // Runs the uninstaller from its folder, as the user would, checks its
-  // confirmation and answers it; returns once that first process has ended.
-  void RunAndAnswer(int nAnswer) {
+  // confirmation, calls `beforeAnswer` (when given) and answers it; returns
+  // once that first process has ended.
+  void RunAndAnswer(int nAnswer, const std::function<void()>& beforeAnswer = nullptr) {
     ASSERT_TRUE(m_uninstaller.Start("\"" + m_installation.GetUninstaller() + "\"",
                                     m_installation.GetInstallFolder()));
     HWND hBox = FindMessageBox(m_uninstaller.GetId(), BX_UNINSTALL_CAPTION);
     ASSERT_NE(hBox, nullptr) << "no confirmation";
     EXPECT_EQ(ReadMessageBoxText(hBox), kConfirmText);
     EXPECT_TRUE(HasMessageBoxButton(hBox, IDYES));
+    if (beforeAnswer) beforeAnswer();
     ASSERT_TRUE(AnswerMessageBox(hBox, nAnswer));
     ASSERT_TRUE(m_uninstaller.WaitForExit());
   }
@@ -401,25 +470,127 @@ TEST_F(UninstallTest, FoldersThatHoldOtherFilesAreKeptAndNamed) {
   EXPECT_TRUE(PathExists(GetGroupFolder() + "\\Recipes.url"));
 }
 
-TEST_F(UninstallTest, AFileInUseIsReportedAndTheRestRemoved) {
-  std::string busy = m_installation.GetInstalledFile("Samples.dat");
-  HANDLE hBusy = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(hBusy, INVALID_HANDLE_VALUE);
+// A file held open by another program for the whole run, sharing no
+// deletion, cannot be removed now: Windows is asked to remove it at the
+// next restart, then the installation folder that holds nothing else, and
+// the report says so; everything else goes, the uninstaller and its entry
+// with it (Wine records the request as Windows does, in
+// PendingFileRenameOperations).
+TEST_F(UninstallTest, AFileHeldOpenIsLeftToTheNextRestartAndTheRestRemoved) {
+  const std::string held = m_installation.GetInstalledFile("Library.dat");
+  HANDLE hHeld = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
 
   RunAndAnswer(IDYES);
-  std::string expected = std::string(kIncompleteText) + "\n" + busy + "\n\n" + kKeptText + "\n" +
+  std::string expected = std::string(kAtRestartText) + "\n\n" + kScheduledText + "\n" + held + "\n" +
                          m_installation.GetInstallFolder();
   EXPECT_EQ(FinishReport(), expected);
-  EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallIncomplete);
-  CloseHandle(hBusy);
+  EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallAtRestart);
+  CloseHandle(hHeld);
 
-  EXPECT_TRUE(PathExists(busy));
+  EXPECT_TRUE(PathExists(held));
+  const int nFile = FindRemovalAtRestart(held);
+  const int nFolder = FindRemovalAtRestart(m_installation.GetInstallFolder());
+  EXPECT_GE(nFile, 0) << held << " is not to be removed at the next restart";
+  EXPECT_GT(nFolder, nFile) << "the folder is to be removed after the file it holds";
   for (size_t i = 0; i < kPayloadFileCount; ++i) {
-    if (std::string(kPayloadFileNames[i]) == "Samples.dat") continue;
+    if (std::string(kPayloadFileNames[i]) == "Library.dat") continue;
     EXPECT_FALSE(PathExists(m_installation.GetInstalledFile(kPayloadFileNames[i]))) << kPayloadFileNames[i];
   }
   ExpectShellItemsAndKeyGone();
   EXPECT_FALSE(PathExists(GetGroupFolder()));
+}
+
+// Scanners (on-access antivirus, the indexer, backup tools) open each file
+// of the installation, the desktop shortcut and the program group's
+// shortcut for a moment, sharing nothing, from the confirmation to the
+// end: the uninstallation outwaits them and succeeds.
+TEST_F(UninstallTest, SucceedsWhileScannersHoldEachFileForAMoment) {
+  std::vector<std::string> scanned = {GetDesktopShortcut(), GetGroupShortcut()};
+  for (size_t i = 0; i < kPayloadFileCount; ++i) scanned.push_back(m_installation.GetInstalledFile(kPayloadFileNames[i]));
+  std::unique_ptr<CFileScanners> scanners;
+  RunAndAnswer(IDYES, [&] { scanners = std::make_unique<CFileScanners>(scanned, 4); });
+  EXPECT_EQ(m_uninstaller.GetExitCode(), (DWORD)kUninstallDone);
+  EXPECT_EQ(FinishReport(), kRemovedText);
+  EXPECT_EQ(m_cleanupCopy.GetExitCode(), (DWORD)kUninstallDone);
+  ASSERT_TRUE(scanners != nullptr);
+  const int nHolds = scanners->Stop();
+  EXPECT_GT(nHolds, 0) << "the scanners held nothing";
+  std::cout << "files held by the scanners: " << nHolds << "\n";
+
+  ExpectPayloadFilesGone();
+  EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
+  ExpectShellItemsAndKeyGone();
+  EXPECT_FALSE(PathExists(GetGroupFolder()));
+}
+
+// Where Windows refuses to remove a held file at the next restart, the
+// uninstaller keeps itself and its uninstall entry, so that it can be run
+// again, and says so; it removes the rest. A refused removal of its own
+// copy at the next restart is told, naming what stays. (The steps run in
+// this process, with the system's answers as Windows gives them to a
+// standard user.)
+TEST_F(UninstallTest, WhatTheRestartCannotRemoveKeepsTheUninstallerAndItsEntryAndIsTold) {
+  const std::string held = m_installation.GetInstalledFile("Library.dat");
+  HANDLE hHeld = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+  CWindowsAnswers system;
+  system.bRefuseRestart = true;
+  CUninstallReport report;
+  RemoveInstallation(m_installation.GetInstallFolder(), &system, &report);
+  const std::string copyFolder = GetTempFolder() + "Bxuninstall-0123456789abcdef";
+  const std::string copy = copyFolder + "\\Bxuninstall-fedcba9876543210.exe";
+  RemoveCopyAtRestart(copy, &system, &report);
+  CloseHandle(hHeld);
+
+  EXPECT_EQ(report.ComposeText(), std::string(kIncompleteText) + "\n" + held + "\n\n" + kKeptUninstallerText + "\n" +
+                                      m_installation.GetUninstaller() + "\n\n" + kCopyLeftText + "\n" + copy +
+                                      "\n" + copyFolder);
+  EXPECT_TRUE(PathExists(held));
+  EXPECT_TRUE(PathExists(m_installation.GetUninstaller()));
+  const std::string key = std::string(kExpectedUninstallKey);
+  EXPECT_EQ(ReadStringValue(key, "DisplayName"), "Brindlewax");
+  EXPECT_EQ(ReadStringValue(key, "UninstallString"), "\"" + m_installation.GetUninstaller() + "\"");
+  for (size_t i = 0; i < kPayloadFileCount; ++i) {
+    const std::string name = kPayloadFileNames[i];
+    if (name == "Library.dat" || name == "Bxuninstall.exe") continue;
+    EXPECT_FALSE(PathExists(m_installation.GetInstalledFile(name))) << name;
+  }
+  EXPECT_FALSE(PathExists(GetDesktopShortcut()));
+  EXPECT_FALSE(PathExists(GetGroupFolder()));
+  EXPECT_FALSE(IsScheduledForRemovalAtRestart(held));
+}
+
+// A user whose desktop and temporary folder have paths outside the code
+// page, on a volume without short names: the uninstaller reports the
+// desktop shortcut it cannot name and removes everything else, itself and
+// its entry too (a later run could not name the desktop either); its copy
+// goes into a folder it can name, the Windows folder's Temp, else the
+// folder that holds the installation. (The system's answers as Windows
+// gives them there; the steps run in this process.)
+TEST_F(UninstallTest, FoldersWithoutANameInTheCodePageAreReportedOrDoneWithout) {
+  CWindowsAnswers system;
+  system.bNoDesktopName = true;
+  system.bNoTempName = true;
+  char windows[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableA("SystemRoot", windows, sizeof windows), 0u);
+  const std::vector<std::string> folders = FindFoldersForCopy(m_installation.GetInstallFolder(), &system);
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(lstrcmpiA(folders[0].c_str(), (std::string(windows) + "\\Temp\\").c_str()), 0) << folders[0];
+  EXPECT_EQ(folders[1], m_installation.GetRootFolder() + "\\");
+
+  CUninstallReport report;
+  RemoveInstallation(m_installation.GetInstallFolder(), &system, &report);
+  EXPECT_EQ(report.ComposeText(), std::string(kIncompleteText) +
+                                      "\nBrindlewax.lnk in the desktop folder (its path cannot be written in this "
+                                      "system's code page)");
+  EXPECT_TRUE(PathExists(GetDesktopShortcut()));
+  ExpectPayloadFilesGone();
+  EXPECT_FALSE(PathExists(m_installation.GetInstallFolder()));
+  EXPECT_FALSE(PathExists(GetGroupFolder()));
+  EXPECT_FALSE(KeyExists(std::string(kExpectedUninstallKey)));
 }
 
 // Another program of the same user polls the temporary folder for the
