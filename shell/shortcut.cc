@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "framework/retrying_env.h"
+
 namespace {
 
 // How many names "~bxlnkN.partial" are tried before giving up.
@@ -98,10 +100,13 @@ HRESULT CreateShortcut(CString target, CString linkPath, CString description) {
   CString temporary;
   hResult = WriteNewFile(folder, bytes, &temporary);
   if (FAILED(hResult)) return hResult;
-  if (!MoveFileExA(temporary, linkPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    hResult = HRESULT_FROM_WIN32(GetLastError());
-    DeleteFileA(temporary);
-    return hResult;
+  // A scanner may hold the new file, or the old link, for a moment: the
+  // rename and the clean-up outwait it.
+  RetryingEnv env(Env::Default());
+  if (Status renamed = env.RenameFile(temporary, linkPath); !renamed.IsOk()) {
+    env.RemoveFile(temporary);
+    const DWORD dwError = static_cast<DWORD>(renamed.GetSystemCode());
+    return dwError != ERROR_SUCCESS ? HRESULT_FROM_WIN32(dwError) : E_FAIL;
   }
   return S_OK;
 }

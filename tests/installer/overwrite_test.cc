@@ -324,16 +324,20 @@ TEST_F(OverwriteTest, AKilledRunIsTakenBackByTheNextRunAndFilesThatOnlyLookLikeI
   EXPECT_EQ(ReadFolderState(kDestination), plantedState);
 }
 
-// A scanner that opens each new or changed file in the folder for a moment,
-// sharing nothing, as on-access antivirus does on Windows: a fresh
-// installation and an overwrite both outwait it and complete, and leave
-// nothing of theirs beside the entries.
+// A scanner that opens each new or changed file in the folder and on the
+// desktop for a moment, sharing nothing, as on-access antivirus does on
+// Windows: a fresh installation and an overwrite both outwait it and
+// complete, write the desktop shortcut, and leave nothing of theirs beside
+// the entries.
 TEST_F(OverwriteTest, AScannerHoldingEachNewFileIsOutwaitedByAFreshInstallationAndAnOverwrite) {
   const std::vector<CustomEntry> entries = MakeNumberedEntries(4, 64 * 1024);
   const std::string installer = BuildCustomInstaller(kKitFolder, entries);
   ASSERT_FALSE(installer.empty());
   CFolderScanner scanner(kDestination);
   ASSERT_TRUE(scanner.Start());
+  // The desktop too, where the shortcut is written and replaced.
+  CFolderScanner desktopScanner(GetShellFolder(0x0000 /* CSIDL_DESKTOP */));
+  ASSERT_TRUE(desktopScanner.Start());
   for (bool bOverwrite : {false, true}) {
     CInstallerRun run(installer);
     if (bOverwrite) {
@@ -358,7 +362,12 @@ TEST_F(OverwriteTest, AScannerHoldingEachNewFileIsOutwaitedByAFreshInstallationA
     EXPECT_EQ(names, expected) << (bOverwrite ? "overwrite" : "fresh");
   }
   scanner.Stop();
+  desktopScanner.Stop();
   EXPECT_GT(scanner.GetHoldCount(), 0) << "the scanner never held a file";
+  EXPECT_FALSE(ReadShortcut(GetDesktopShortcut()).strTarget.empty()) << "the desktop shortcut was written";
+  for (const std::string& name : ListFolder(GetShellFolder(0x0000 /* CSIDL_DESKTOP */))) {
+    EXPECT_NE(name.rfind("~bxlnk", 0), 0u) << name << " is left on the desktop";
+  }
   // Read once the scanner has let go, as it holds the test's reads too.
   for (const CustomEntry& entry : entries) {
     EXPECT_TRUE(ReadWholeFile(Path(entry.strName)) == entry.strContent) << entry.strName << " is the entry's";
