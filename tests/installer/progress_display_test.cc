@@ -22,6 +22,7 @@
 #include "tests/support/driver/window_input.h"
 #include "tests/support/driver/window_search.h"
 #include "tests/support/driver/window_state.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,7 +32,14 @@ const char kDestination[] = "C:\\bx-progress";
 TEST_F(InstallerTest, TheLabelAndBothBarsFollowTheExtraction) {
   AddScratchPath(kKitFolder);
   AddScratchPath(kDestination);
-  const std::vector<CustomEntry> entries = MakeNumberedEntries(6, 24 * 1024 * 1024);
+  // Entries that take several of the page's 25 ms repaint intervals each on
+  // a fast machine: content deflate can shrink, which inflates by decoding
+  // (hardly compressible bytes are stored, and inflate at copying speed,
+  // often within one interval, which never moves the file bar).
+  std::vector<CustomEntry> entries;
+  for (unsigned i = 1; i <= 6; ++i) {
+    entries.push_back({"Part" + std::to_string(i) + ".bin", MixedContent(24 * 1024 * 1024, i)});
+  }
   const std::string installer = BuildCustomInstaller(kKitFolder, entries);
   ASSERT_FALSE(installer.empty());
 
